@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace probe {
 namespace {
@@ -179,4 +180,21 @@ bool PingHost(const QByteArray& address, int timeoutMs) {
             return socket.Close();
         }
     }
+}
+
+std::vector<bool> PingHosts(const std::vector<QByteArray>& addresses, int timeoutMs) {
+    std::vector<char> answered(addresses.size(), 0);
+    std::vector<std::thread> probes;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        probes.emplace_back([&, i] { answered[i] = PingHost(addresses[i], timeoutMs); });
+    }
+    for (auto& probe : probes) {
+        probe.join();
+    }
+    return {answered.begin(), answered.end()};
+}
+
+bool CanPing() {
+    probe::Socket socket;
+    return socket.fd() >= 0;
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // Sends one ICMP echo request to a dotted IPv4 address and answers whether the
 // matching echo reply came back within timeoutMs. Uses a raw ICMP socket where
@@ -12,6 +13,13 @@
 // Text that is not a dotted address, and the broadcast address, answer false.
 // Safe to call from several threads at once.
 bool PingHost(const QByteArray& address, int timeoutMs);
+
+// Probes every address at once; answers, in order, whether each answered
+// within timeoutMs.
+std::vector<bool> PingHosts(const std::vector<QByteArray>& addresses, int timeoutMs);
+
+// Whether this process may open an ICMP socket at all, raw or datagram.
+bool CanPing();
 
 // A probe as the transfers call it; tests put a fake in its place.
 using Prober = std::function<bool(const QByteArray& address, int timeoutMs)>;

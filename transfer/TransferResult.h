@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Probe.h"
+#include "TransferFailure.h"
 
 // The outcome of an upload to one device.
 enum TransferResult { TransferDone = 0, TransferFtpFailed = 1, TransferNoAnswer = 2 };
@@ -22,4 +23,6 @@ struct SentFile {
 struct TransferHooks {
     Prober probe = PingHost;
     std::vector<SentFile>* sent = nullptr;
+    // Filled with the reason when the transfer fails.
+    TransferFailure* failure = nullptr;
 };

@@ -1,0 +1,33 @@
+#include "TransferFailure.h"
+
+const char* ReasonName(FailureReason reason) {
+    switch (reason) {
+        case FailureReason::None:
+            return "";
+        case FailureReason::NoAnswer:
+            return "no-answer";
+        case FailureReason::ConnectFailed:
+            return "connect-failed";
+        case FailureReason::LoginRefused:
+            return "login-refused";
+        case FailureReason::FolderMissing:
+            return "folder-missing";
+        case FailureReason::PutRefused:
+            return "put-refused";
+        case FailureReason::GetRefused:
+            return "get-refused";
+        case FailureReason::Timeout:
+            return "timeout";
+        case FailureReason::ConnectionLost:
+            return "connection-lost";
+        case FailureReason::LocalFile:
+            return "local-file";
+        case FailureReason::VerifyMismatch:
+            return "verify-mismatch";
+        case FailureReason::Aborted:
+            return "aborted";
+        case FailureReason::Halted:
+            return "halted";
+    }
+    return "";
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+
+// Why a device's transfer failed, as a small closed set. The windows show only
+// the outcome; the command line reports the reason with its detail.
+enum class FailureReason {
+    None,
+    NoAnswer,        // no echo reply to the probe
+    ConnectFailed,   // the FTP connection was refused or timed out
+    LoginRefused,    // user or password refused
+    FolderMissing,   // detail: the remote folder
+    PutRefused,      // detail: the remote file; replyCode: the server's reply
+    GetRefused,      // detail: the remote file; replyCode: the server's reply
+    Timeout,         // detail: the step that timed out
+    ConnectionLost,  // the control connection went away part way
+    LocalFile,       // detail: the local file that could not be read or written
+    VerifyMismatch,  // detail: the remote file whose size differs
+    Aborted,         // the user or a signal stopped the run
+    Halted,          // a run's emergency stop kept the device from starting
+};
+
+struct TransferFailure {
+    FailureReason reason = FailureReason::None;
+    QByteArray detail;
+    int replyCode = 0;  // the FTP reply code where the server gave one
+
+    explicit operator bool() const { return reason != FailureReason::None; }
+};
+
+// The reason's name in reports: "no-answer", "connect-failed", "login-refused",
+// "folder-missing", "put-refused", "get-refused", "timeout", "connection-lost",
+// "local-file", "verify-mismatch", "aborted", "halted"; "" for None.
+const char* ReasonName(FailureReason reason);
