@@ -144,11 +144,12 @@ class Collection:
         path.write_text(json.dumps({"sites": {"hosts": sites, "vars": common}}))
         return str(path)
 
-    def _run(self, command):
+    def _run(self, command, environment=None):
         self.runs += 1
         tree = self.root / ("tree-%d" % self.runs)
         tree.mkdir()
-        environment = dict(self.environment, ANSIBLE_CALLBACK_TREE_DIR=str(tree))
+        environment = dict(self.environment, ANSIBLE_CALLBACK_TREE_DIR=str(tree),
+                           **(environment or {}))
         process = subprocess.run(command, env=environment, capture_output=True, text=True,
                                  timeout=600)
         return Finished(process, tree)
@@ -156,11 +157,11 @@ class Collection:
     def playbook(self, inventory, playbook, *options):
         return self._run(["ansible-playbook", "-i", inventory, str(playbook)] + list(options))
 
-    def module(self, inventory, name, arguments, *options):
+    def module(self, inventory, name, arguments, *options, environment=None):
         """Runs varnel.fleet.NAME on every site of the inventory, with these arguments."""
         arguments = dict(arguments, varnelctl_path=VARNELCTL)
         return self._run(["ansible", "sites", "-i", inventory, "-m", "varnel.fleet." + name,
-                          "-a", json.dumps(arguments)] + list(options))
+                          "-a", json.dumps(arguments)] + list(options), environment)
 
     def doc(self, *arguments):
         return subprocess.run(["ansible-doc"] + list(arguments), env=self.environment,

@@ -115,6 +115,41 @@ class Modules(unittest.TestCase):
         self.assertEqual((changed["changed"], changed["changed_devices"]), (True, [address]))
         self.assertEqual((dest / (address + ".cpe")).read_bytes(), b"second book")
 
+    def test_devices_keeps_a_device_present_or_absent_and_never_shows_its_password(self):
+        inventory = self.sites(north=["127.0.6.2", "127.0.6.3"])
+        listed = self.work / "north.vgl"
+        secured = {"list": "{{ varnel_list }}", "address": "127.0.6.5", "user": "admin",
+                   "password": SECRET}
+
+        def devices(arguments, *options):
+            run = self.ansible.module(inventory, "varnel_devices", arguments, *options)
+            return (run.outcomes()["north"],
+                    [(d["address"], d["user"]) for d in run.results["north"]["devices"]])
+
+        unchanged = listed.read_bytes()
+        self.assertEqual(devices(secured, "--check")[0], "CHANGED")
+        self.assertEqual(listed.read_bytes(), unchanged)
+
+        log = self.work / "ansible.log"
+        run = self.ansible.module(inventory, "varnel_devices", secured, "-vvv",
+                                  environment={"ANSIBLE_LOG_PATH": str(log)})
+        self.assertEqual(run.outcomes(), {"north": "CHANGED"}, run.out)
+        for shown in (run.out, run.err, log.read_text()):
+            self.assertNotIn(SECRET, shown)
+        self.assertEqual(devices(secured), ("SUCCESS", [
+            ("127.0.6.2", "admin"), ("127.0.6.3", "admin"), ("127.0.6.5", "admin")]))
+        backup = self.ansible.module(inventory, "varnel_backup", {
+            "list": "{{ varnel_list }}", "only": "3", "dest": str(self.work / "backups")})
+        self.assertEqual(backup.results["north"]["summary"], {"done": 1}, "the password arrived")
+
+        renamed = {"list": "{{ varnel_list }}", "address": "127.0.6.2", "user": "other"}
+        self.assertEqual(devices(renamed), ("CHANGED", [
+            ("127.0.6.3", "admin"), ("127.0.6.5", "admin"), ("127.0.6.2", "other")]))
+        gone = {"list": "{{ varnel_list }}", "address": "127.0.6.3", "state": "absent"}
+        self.assertEqual(devices(gone), ("CHANGED", [("127.0.6.5", "admin"),
+                                                     ("127.0.6.2", "other")]))
+        self.assertEqual(devices(gone)[0], "SUCCESS")
+
 
 def argument_spec(ansible, name):
     """The options a module's code takes, {option: (type, default, required,

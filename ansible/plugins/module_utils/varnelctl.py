@@ -98,16 +98,15 @@ def describe(device):
 
 def finish(module, document, changed, fail=True, **extra):
     """Ends the module with the run's per-device results; with `fail`, fails
-    the host when any device failed or the run was halted."""
+    the host when any device failed or the emergency stop ended the run."""
     devices = document.get("devices", [])
     failed = failed_devices(devices)
     result = dict(changed=changed, devices=devices, summary=document.get("summary", {}),
-                  halted=document.get("halted", ""), failed_devices=[d["address"] for d in failed],
-                  **extra)
-    if fail and (failed or result["halted"] or not document.get("succeeded", True)):
-        reasons = [describe(device) for device in failed]
-        if result["halted"]:
-            reasons.insert(0, "halted: %s" % result["halted"])
+                  failed_devices=[device["address"] for device in failed], **extra)
+    halted = document.get("halted", "")
+    if fail and (failed or halted or not document.get("succeeded", True)):
+        reasons = ["halted: " + halted] if halted else []
+        reasons += [describe(device) for device in failed]
         module.fail_json(msg="%d of %d devices failed: %s" % (len(failed), len(devices),
                                                                "; ".join(reasons)),
                          **result)

@@ -91,5 +91,6 @@ def main():
     finish(module, document, changed=False, fail=module.params["fail_on_unreachable"],
            ansible_facts=facts)
 
+
 if __name__ == "__main__":
     main()

@@ -157,7 +157,7 @@ def main():
     # A device that failed after part of the upload arrived has changed too.
     partly = [d for d in failed_devices(devices) if d.get("bytes_sent") and not module.check_mode]
     finish(module, document, changed=bool(upgraded or partly), upgraded=upgraded,
-           current=addresses(devices, ("current",)))
+           current=addresses(devices, ("current",)), halted=document.get("halted", ""))
 
 
 if __name__ == "__main__":
