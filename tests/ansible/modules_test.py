@@ -87,7 +87,7 @@ class Modules(unittest.TestCase):
         self.assertEqual(run.outcomes(), {"north": "CHANGED", "south": "FAILED!"})
         self.assertTrue(south["changed"], "127.0.6.3 was upgraded")
         self.assertEqual(south["failed_devices"], ["127.0.6.4"])
-        self.assertIn("127.0.6.4 ftp-failed", south["msg"])
+        self.assertIn("127.0.6.4 ftp-failed (login-refused)", south["msg"])
         self.assertEqual([(d["address"], d["result"]) for d in south["devices"]],
                          [("127.0.6.3", "done"), ("127.0.6.4", "ftp-failed")])
         self.assertEqual(self.devices.tree("127.0.6.3")["RFA/Addrbook.cpe"], b"address book")
@@ -138,6 +138,7 @@ class Modules(unittest.TestCase):
             self.assertNotIn(SECRET, shown)
         self.assertEqual(devices(secured), ("SUCCESS", [
             ("127.0.6.2", "admin"), ("127.0.6.3", "admin"), ("127.0.6.5", "admin")]))
+        fleet.write_files(self.root / "devices" / "127.0.6.5", {"RFA/Addrbook.cpe": b"book"})
         backup = self.ansible.module(inventory, "varnel_backup", {
             "list": "{{ varnel_list }}", "only": "3", "dest": str(self.work / "backups")})
         self.assertEqual(backup.results["north"]["summary"], {"done": 1}, "the password arrived")
