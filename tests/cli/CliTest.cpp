@@ -12,28 +12,12 @@
 #include <chrono>
 
 #include "AddressBookFile.h"
+#include "CtlProcess.h"
 #include "DeviceList.h"
 #include "SimDevices.h"
 #include "TestFiles.h"
 
 namespace {
-
-struct Finished {
-    int status;
-    QByteArray out;
-    QByteArray err;
-};
-
-Finished RunCtl(const QStringList& arguments, const QByteArray& password = "admin") {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("VARNEL_PASSWORD", QString::fromLocal8Bit(password));
-    process.setProcessEnvironment(environment);
-    process.start(VARNELCTL, arguments);
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 QJsonArray Devices(const Finished& run) {
     return QJsonDocument::fromJson(run.out).object()["devices"].toArray();
