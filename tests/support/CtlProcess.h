@@ -6,15 +6,17 @@
 #include <QStringList>
 
 // One run of varnelctl (the path the build gives as VARNELCTL), with
-// $VARNEL_PASSWORD set to password.
+// $VARNEL_PASSWORD set to password, in workingDirectory if one is given.
 struct Finished {
     int status;  // -1 when it did not end normally
     QByteArray out;
     QByteArray err;
 };
 
-inline Finished RunCtl(const QStringList& arguments, const QByteArray& password = "admin") {
+inline Finished RunCtl(const QStringList& arguments, const QByteArray& password = "admin",
+                       const QString& workingDirectory = {}) {
     QProcess process;
+    process.setWorkingDirectory(workingDirectory);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("VARNEL_PASSWORD", QString::fromLocal8Bit(password));
     process.setProcessEnvironment(environment);
