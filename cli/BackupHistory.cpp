@@ -27,8 +27,6 @@ void Check(int code, const QString& what) {
     throw HistoryError{what + ": " + QString::fromUtf8(error ? error->message : "git error")};
 }
 
-QByteArray EntryName(const QByteArray& address) { return address + ".cpe"; }
-
 // The repository whose working folder is exactly folder; null when there is none.
 git_repository* OpenExactly(const QString& folder) {
     git_repository* repository = nullptr;
@@ -65,8 +63,13 @@ bool SameInTree(git_tree* tree, const QByteArray& name, const git_oid& id) {
     return git_oid_equal(git_tree_entry_id(entry), &id);
 }
 
+// What the message says of a failed device.
+QByteArray FailureLine(const DeviceOutcome& result) {
+    return "  " + result.device.entry.ipAddress + " " + OutcomeName(result.outcome) + "\n";
+}
+
 QByteArray Message(const std::vector<QByteArray>& changed,
-                   const std::vector<BackupFailure>& failed) {
+                   const std::vector<const DeviceOutcome*>& failed) {
     QByteArray subject = changed.size() == 1
                              ? "Backup: " + changed.front() + " changed"
                              : "Backup: " + QByteArray::number(changed.size()) + " devices changed";
@@ -81,15 +84,8 @@ QByteArray Message(const std::vector<QByteArray>& changed,
     if (!failed.empty()) {
         body += "Failed:\n";
     }
-    for (const BackupFailure& failure : failed) {
-        body += "  " + failure.address + " " + failure.result;
-        if (!failure.reason.isEmpty()) {
-            body += ": " + failure.reason;
-        }
-        if (!failure.detail.isEmpty()) {
-            body += " " + failure.detail;
-        }
-        body += "\n";
+    for (const DeviceOutcome* failure : failed) {
+        body += FailureLine(*failure);
     }
     return subject + body;
 }
@@ -104,6 +100,8 @@ Git<git_signature> Signature(git_repository* repository) {
 }
 
 }  // namespace
+
+QByteArray BackupFileName(const QByteArray& address) { return address + ".cpe"; }
 
 BackupHistory::Library::Library() { git_libgit2_init(); }
 BackupHistory::Library::~Library() { git_libgit2_shutdown(); }
@@ -134,12 +132,16 @@ BackupHistory::BackupHistory(const QString& folder)
 
 BackupHistory::~BackupHistory() = default;
 
-QString BackupHistory::FilePath(const QByteArray& address) const {
-    return m_folder + "/" + QFile::decodeName(EntryName(address));
-}
-
-BackupCommit BackupHistory::Record(const std::vector<QByteArray>& reached,
-                                   const std::vector<BackupFailure>& failed) {
+BackupCommit BackupHistory::Record(const std::vector<DeviceOutcome>& results) {
+    std::set<QByteArray> reached;
+    std::vector<const DeviceOutcome*> failed;
+    for (const DeviceOutcome& result : results) {
+        if (result.outcome == Outcome::Done) {
+            reached.insert(result.device.entry.ipAddress);
+        } else {
+            failed.push_back(&result);
+        }
+    }
     git_repository* repository = m_repository.get();
     git_index* rawIndex = nullptr;
     Check(git_repository_index(&rawIndex, repository), "cannot read the history's index");
@@ -147,8 +149,8 @@ BackupCommit BackupHistory::Record(const std::vector<QByteArray>& reached,
     const Git<git_tree> last = HeadTree(repository);
 
     BackupCommit result;
-    for (const QByteArray& address : std::set<QByteArray>(reached.begin(), reached.end())) {
-        const QByteArray name = EntryName(address);
+    for (const QByteArray& address : reached) {
+        const QByteArray name = BackupFileName(address);
         Check(git_index_add_bypath(index.get(), name.constData()), "cannot take " + name);
         const git_index_entry* entry = git_index_get_bypath(index.get(), name.constData(), 0);
         if (entry && !SameInTree(last.get(), name, entry->id)) {
@@ -190,7 +192,7 @@ QByteArray ReadFromHistory(const QString& folder, const QByteArray& address,
     if (!repository) {
         throw HistoryError{folder + " is not a backup history (no git repository there)"};
     }
-    const QByteArray name = EntryName(address);
+    const QByteArray name = BackupFileName(address);
     git_object* object = nullptr;
     Check(git_revparse_single(&object, repository.get(), revision + ":" + name),
           QString::fromLocal8Bit(name + " at " + revision));

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "DeviceRun.h"
+
 struct git_repository;
 
 // A backup folder kept as a git repository: every run that changes a device's
@@ -17,13 +19,8 @@ struct HistoryError {
     QString text;
 };
 
-// A device the run did not reach, named in the commit message.
-struct BackupFailure {
-    QByteArray address;
-    QByteArray result;  // "ftp-failed", "unreachable", ...
-    QByteArray reason;  // "login-refused", ... or empty
-    QByteArray detail;  // the file or folder the reason names, or empty
-};
+// The name of the file a device's address book is backed up in: ADDRESS.cpe.
+QByteArray BackupFileName(const QByteArray& address);
 
 struct BackupCommit {
     QByteArray commit;                // the new commit's id; empty when nothing changed
@@ -40,14 +37,10 @@ public:
     BackupHistory(const BackupHistory&) = delete;
     BackupHistory& operator=(const BackupHistory&) = delete;
 
-    // The file a device's address book is kept in: ADDRESS.cpe in the folder.
-    QString FilePath(const QByteArray& address) const;
-
-    // Takes the files of the devices reached in this run and commits them when
-    // any differs from the last commit; the message names those devices and the
-    // failed ones. The files of devices not reached stay as they were.
-    BackupCommit Record(const std::vector<QByteArray>& reached,
-                        const std::vector<BackupFailure>& failed);
+    // Takes the files of the devices a run backed up and commits them when any
+    // differs from the last commit; the message names those devices and the
+    // failed ones with their reasons. The files of failed devices stay as they were.
+    BackupCommit Record(const std::vector<DeviceOutcome>& results);
 
     // libgit2 stays initialised while any user of it lives.
     struct Library {
