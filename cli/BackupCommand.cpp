@@ -1,7 +1,6 @@
 // varnelctl backup: every device's address book into a folder.
 
 #include <QDir>
-#include <cstdio>
 #include <memory>
 
 #include "BackupHistory.h"
@@ -27,22 +26,12 @@ std::unique_ptr<BackupHistory> OpenHistory(const QString& folder) {
     }
 }
 
-BackupCommit RecordRun(BackupHistory& history, const std::vector<DeviceOutcome>& results) {
+HistoryCommit RecordRun(BackupHistory& history, const std::vector<DeviceOutcome>& results) {
     try {
         return history.Record(results);
     } catch (const HistoryError& e) {
         throw CommandError{e.text};
     }
-}
-
-// The history's line below the results table.
-void PrintCommit(const BackupCommit& commit) {
-    if (commit.commit.isEmpty()) {
-        std::printf("no address book changed: nothing committed\n");
-        return;
-    }
-    std::printf("committed %s: %s changed\n", commit.commit.left(12).constData(),
-                QByteArrayList(commit.changed.begin(), commit.changed.end()).join(' ').constData());
 }
 
 int Backup(const BackupOptions& options) {
@@ -58,13 +47,8 @@ int Backup(const BackupOptions& options) {
                        return folder + "/" + QFile::decodeName(BackupFileName(device.ipAddress));
                    }),
                    options.common.run);
-    if (!history) {
-        return Finish("backup", results, options.common.output);
-    }
-    const BackupCommit commit = RecordRun(*history, results);
-    const int status = Finish("backup", results, options.common.output);
-    PrintCommit(commit);
-    return status;
+    return Finish("backup", results, options.common.output,
+                  history ? std::optional(RecordRun(*history, results)) : std::nullopt);
 }
 
 }  // namespace

@@ -65,7 +65,14 @@ bool SameInTree(git_tree* tree, const QByteArray& name, const git_oid& id) {
 
 // What the message says of a failed device.
 QByteArray FailureLine(const DeviceOutcome& result) {
-    return "  " + result.device.entry.ipAddress + " " + OutcomeName(result.outcome) + "\n";
+    QByteArray line = "  " + result.device.entry.ipAddress + " " + OutcomeName(result.outcome);
+    if (result.failure) {
+        line += QByteArray(": ") + ReasonName(result.failure.reason);
+    }
+    if (!result.failure.detail.isEmpty()) {
+        line += " " + result.failure.detail;
+    }
+    return line + "\n";
 }
 
 QByteArray Message(const std::vector<QByteArray>& changed,
@@ -132,7 +139,7 @@ BackupHistory::BackupHistory(const QString& folder)
 
 BackupHistory::~BackupHistory() = default;
 
-BackupCommit BackupHistory::Record(const std::vector<DeviceOutcome>& results) {
+HistoryCommit BackupHistory::Record(const std::vector<DeviceOutcome>& results) {
     std::set<QByteArray> reached;
     std::vector<const DeviceOutcome*> failed;
     for (const DeviceOutcome& result : results) {
@@ -148,7 +155,7 @@ BackupCommit BackupHistory::Record(const std::vector<DeviceOutcome>& results) {
     const Git<git_index> index(rawIndex);
     const Git<git_tree> last = HeadTree(repository);
 
-    BackupCommit result;
+    HistoryCommit result;
     for (const QByteArray& address : reached) {
         const QByteArray name = BackupFileName(address);
         Check(git_index_add_bypath(index.get(), name.constData()), "cannot take " + name);

@@ -5,7 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "DeviceRun.h"
+#include "Outcome.h"
+#include "Report.h"
 
 struct git_repository;
 
@@ -22,11 +23,6 @@ struct HistoryError {
 // The name of the file a device's address book is backed up in: ADDRESS.cpe.
 QByteArray BackupFileName(const QByteArray& address);
 
-struct BackupCommit {
-    QByteArray commit;                // the new commit's id; empty when nothing changed
-    std::vector<QByteArray> changed;  // addresses whose book differs from the last commit
-};
-
 class BackupHistory {
 public:
     // Opens the repository in folder, creating the folder and the repository
@@ -40,7 +36,7 @@ public:
     // Takes the files of the devices a run backed up and commits them when any
     // differs from the last commit; the message names those devices and the
     // failed ones with their reasons. The files of failed devices stay as they were.
-    BackupCommit Record(const std::vector<DeviceOutcome>& results);
+    HistoryCommit Record(const std::vector<DeviceOutcome>& results);
 
     // libgit2 stays initialised while any user of it lives.
     struct Library {

@@ -6,7 +6,6 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "MonitoringOptions.h"
-#include "Probe.h"
 #include "RunCommandOptions.h"
 
 namespace {
@@ -21,13 +20,7 @@ int Check(const CheckOptions& options) {
     CheckMonitoringOptions(options.monitoring, options.common.output);
     const auto start = std::chrono::steady_clock::now();
     const auto devices = SelectRows(ReadDevices(PathArgument(options.list)), options.common.only);
-    const auto results = RunDevices(
-        devices,
-        [](const DeviceEntry& device, ProgressReport&, qint64&) {
-            return PingHost(device.ipAddress, kProbeTimeoutMs) ? Outcome::Reachable
-                                                               : Outcome::NoAnswer;
-        },
-        options.common.run);
+    const auto results = RunProbes(devices, options.common.run);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     if (const auto status = FinishMonitoring(results, seconds.count(), options.monitoring)) {
         return *status;

@@ -89,7 +89,7 @@ std::optional<int> FinishMonitoring(const std::vector<DeviceOutcome>& results, d
         } else {
             WriteOrFail(PathArgument(options.output), metrics);
         }
-        return ExitStatus(results);
+        return AllSucceeded(results) ? 0 : 1;
     }
     return std::nullopt;
 }

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "AddressBookFile.h"
-#include "CtlProcess.h"
+#include "Ctl.h"
 #include "DeviceList.h"
 #include "SimDevices.h"
 #include "TestFiles.h"

@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "CtlProcess.h"
+#include "Ctl.h"
 #include "DeviceList.h"
 #include "NetworkNamespace.h"
 #include "TestFiles.h"
