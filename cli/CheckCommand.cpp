@@ -1,9 +1,11 @@
 // varnelctl check: which devices of a list answer a ping.
 
+#include <chrono>
 #include <memory>
 
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "MonitoringOptions.h"
 #include "RunCommandOptions.h"
 
 namespace {
@@ -11,11 +13,19 @@ namespace {
 struct CheckOptions {
     std::string list;
     RunCommandOptions common;
+    MonitoringOptions monitoring;
 };
 
 int Check(const CheckOptions& options) {
+    CheckMonitoringOptions(options.monitoring, options.common.output);
+    const auto start = std::chrono::steady_clock::now();
     const auto devices = SelectRows(ReadDevices(PathArgument(options.list)), options.common.only);
-    return Finish("check", RunProbes(devices, options.common.run), options.common.output);
+    const auto results = RunProbes(devices, options.common.run);
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    if (const auto status = FinishMonitoring(results, seconds.count(), options.monitoring)) {
+        return *status;
+    }
+    return Finish("check", results, options.common.output);
 }
 
 }  // namespace
@@ -25,10 +35,13 @@ Command AddCheckCommand(CLI::App& app) {
     CLI::App* command =
         AddSubcommand(app, "check", "Ping every device of a device list",
                       RunFooter("A device that answers the ping is reachable; one that does not\n"
-                                "within a second is unreachable."));
+                                "within a second is unreachable.\n\n" +
+                                MonitoringFooter()));
     command->add_option("LIST", options->list, "the device list (.vgl)")
         ->type_name("LIST.vgl")
         ->required();
     AddRunCommandOptions(*command, options->common);
-    return {command, [options] { return Check(*options); }};
+    AddMonitoringOptions(*command, options->monitoring);
+    return {command, [options] { return Check(*options); },
+            [command](const QString& why) { return MonitoringFailure(*command, why); }};
 }

@@ -85,8 +85,8 @@ QByteArray Password(const std::string& passwordFile) {
 }
 
 int Finish(const char* command, const std::vector<DeviceOutcome>& results,
-           const OutputOptions& output) {
-    const RunResults run{command, results};
+           const OutputOptions& output, std::optional<HistoryCommit> history) {
+    const RunResults run{command, results, std::move(history)};
     PrintResults(run, output.json);
     const int status = AllSucceeded(results) ? 0 : 1;
     if (const QString report = PathArgument(output.report); !report.isEmpty()) {

@@ -26,7 +26,7 @@ QByteArray Password(const std::string& passwordFile);
 std::set<int> ParseRows(const QByteArray& text, int count);
 // Prints the results (--json), writes --report, answers the exit status.
 int Finish(const char* command, const std::vector<DeviceOutcome>& results,
-           const OutputOptions& output);
+           const OutputOptions& output, std::optional<HistoryCommit> history = std::nullopt);
 
 // A device list file may be written where the windows will read it again.
 constexpr int kMaxDevices = 254;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,18 @@ struct OutputOptions {
     std::string report;  // a CSV report file; empty for none
 };
 
+// What backup --git added to its history: the commit ("" when no address book
+// changed) and the devices whose address book changed.
+struct HistoryCommit {
+    QByteArray commit;
+    std::vector<QByteArray> changed;
+};
+
 // What a run produced, as every output shows it.
 struct RunResults {
     const char* command;
     std::vector<DeviceOutcome> devices;
+    std::optional<HistoryCommit> history = std::nullopt;
 };
 
 // The results as a table on stdout, or as the JSON document with json.

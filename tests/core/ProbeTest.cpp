@@ -3,10 +3,7 @@
 #include <arpa/inet.h>
 #include <grp.h>
 #include <linux/capability.h>
-#include <net/if.h>
 #include <netinet/in.h>
-#include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -20,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "NetworkNamespace.h"
 #include "Probe.h"
 
 using namespace probe;
@@ -144,21 +142,6 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
-
-// Moves this process into a network namespace of its own with the loopback up.
-bool EnterOwnNetworkNamespace() {
-    if (::unshare(CLONE_NEWNET) != 0) {
-        return false;
-    }
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq lo{};
-    std::strncpy(lo.ifr_name, "lo", IFNAMSIZ - 1);
-    ::ioctl(fd, SIOCGIFFLAGS, &lo);
-    lo.ifr_flags |= IFF_UP;
-    const bool up = ::ioctl(fd, SIOCSIFFLAGS, &lo) == 0;
-    ::close(fd);
-    return up;
-}
 
 // Runs a check in a child process; answers its exit status.
 int InChild(int (*check)()) {
