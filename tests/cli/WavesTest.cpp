@@ -25,7 +25,7 @@ TEST(Waves, EachStepReachesFurtherIntoTheDevices) {
         {"1,100%", 1, {1}},           // one device, one wave
         {"5", 3, {3}},                // more than there are
         {"1,10%", 0, {}},             // nothing to do
-        {"12.5%,100%", 8, {1, 8}},    //
+        {"12.5%,100%", 8, {1, 8}},    // an eighth of eight is one
         {"3,10%,100%", 20, {3, 20}},  // a step behind the one before adds nobody
         {" 1 , 100% ", 4, {1, 4}},    // blanks around steps
     };
