@@ -3,49 +3,17 @@
 #include <signal.h>
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <chrono>
 
 #include "AddressBookFile.h"
+#include "CtlRun.h"
 #include "DeviceList.h"
 #include "SimDevices.h"
 #include "TestFiles.h"
 
 namespace {
-
-struct Finished {
-    int status;
-    QByteArray out;
-    QByteArray err;
-};
-
-Finished RunCtl(const QStringList& arguments, const QByteArray& password = "admin") {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("VARNEL_PASSWORD", QString::fromLocal8Bit(password));
-    process.setProcessEnvironment(environment);
-    process.start(VARNELCTL, arguments);
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-QJsonArray Devices(const Finished& run) {
-    return QJsonDocument::fromJson(run.out).object()["devices"].toArray();
-}
-
-QStringList Results(const QJsonArray& devices) {
-    QStringList results;
-    for (const auto& device : devices) {
-        results << device.toObject()["result"].toString();
-    }
-    return results;
-}
 
 // Devices on 127.0.2.x:
 //   .2 sound, .3 without /RFA/Images, .4 refuses logins, .5 refuses the first
