@@ -2,9 +2,16 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string>
 #include <vector>
 
 #include "DeviceRun.h"
+
+// Where the results of a run go besides the table on stdout.
+struct OutputOptions {
+    bool json = false;   // a JSON document on stdout in place of the table
+    std::string report;  // a CSV report file; empty for none
+};
 
 // The results of a run: a table on stdout (or a JSON document with --json),
 // optionally a CSV report with a row per device, and the exit status.

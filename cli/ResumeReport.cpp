@@ -7,8 +7,6 @@
 
 #include "CommandSupport.h"
 #include "Csv.h"
-#include "FileError.h"
-#include "FileIo.h"
 
 namespace {
 
@@ -65,12 +63,7 @@ bool EndedWell(const QByteArray& result) { return result == "done" || result == 
 }  // namespace
 
 std::vector<ReportedDevice> ReadRunReport(const QString& path) {
-    QByteArray content;
-    try {
-        content = ReadWholeFile(path);
-    } catch (const FileError& e) {
-        throw CommandError{e.Report()};
-    }
+    const QByteArray content = ReadOrFail(path);
     std::vector<ReportedDevice> devices =
         content.trimmed().startsWith('{') ? FromJson(path, content) : FromCsv(path, content);
     for (const ReportedDevice& device : devices) {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Arguments.h"
+#include "CommandLine.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <chrono>
@@ -186,12 +187,44 @@ TEST_F(Ctl, BadUsageAndUnreadableFiles) {
     const Finished wrong = RunCtl({"check", dir.filePath("other.vgl")});
     EXPECT_EQ(wrong.status, 2);
     EXPECT_TRUE(wrong.err.contains("VGL Format not recognized!"));
-    for (const char* command :
-         {"check", "upgrade", "download", "backup", "devices", "addressbook"}) {
-        const Finished help = RunCtl({command, "--help"});
-        EXPECT_EQ(help.status, 0) << command;
-        EXPECT_TRUE(help.out.startsWith("usage: varnelctl")) << command;
+    const Finished unknown = RunCtl({"check", List({"127.0.2.2"}), "--password=SECRET"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(unknown.err.contains("unknown option --password")) << unknown.err.constData();
+    EXPECT_FALSE(unknown.err.contains("SECRET"));
+    EXPECT_FALSE(RunCtl({"check", List({"127.0.2.2"}), "--pass", "SECRET"}).err.contains("SECRET"));
+}
+
+TEST_F(Ctl, HelpAndVersionOnEveryCommand) {
+    for (const QStringList& command : {QStringList{},
+                                       {"check"},
+                                       {"upgrade"},
+                                       {"download"},
+                                       {"backup"},
+                                       {"devices"},
+                                       {"devices", "x.vgl", "add"},
+                                       {"devices", "x.vgl", "import"},
+                                       {"addressbook"},
+                                       {"addressbook", "x.cpe", "export"}}) {
+        for (const char* help : {"-h", "--help"}) {
+            const Finished shown = RunCtl(command + QStringList{help});
+            EXPECT_EQ(shown.status, 0) << command.join(' ').toStdString() << help;
+            const QStringList names = command.filter(QRegularExpression("^[a-z]+$"));
+            EXPECT_TRUE(shown.out.contains("Usage: varnelctl " + names.join(' ').toLatin1()))
+                << shown.out.constData();
+        }
+        const Finished version = RunCtl(command + QStringList{"--version"});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out.trimmed(), VARNEL_VERSION);
     }
+}
+
+TEST_F(Ctl, DoubleDashEndsTheOptions) {
+    QDir(dir.path()).mkdir("-j");
+    const QString list = List({"127.0.2.2"});
+    ASSERT_TRUE(QFile::copy(list, dir.filePath("-j/list.vgl")));
+    const Finished run = RunCtl({"check", "--json", "--", "-j/list.vgl"}, "", dir.path());
+    EXPECT_EQ(run.status, 0) << run.err.constData();
+    EXPECT_EQ(Results(Devices(run)), QStringList{"reachable"});
 }
 
 TEST(CtlInterrupt, CtrlCStopsCleanlyAndLeavesNoPartialFile) {

@@ -14,8 +14,10 @@ struct Finished {
 };
 
 // Runs varnelctl to its end, with $VARNEL_PASSWORD set to `password`.
-inline Finished RunCtl(const QStringList& arguments, const QByteArray& password = "admin") {
+inline Finished RunCtl(const QStringList& arguments, const QByteArray& password = "admin",
+                       const QString& workingDirectory = {}) {
     QProcess process;
+    process.setWorkingDirectory(workingDirectory);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("VARNEL_PASSWORD", QString::fromLocal8Bit(password));
     process.setProcessEnvironment(environment);

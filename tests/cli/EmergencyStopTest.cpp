@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Arguments.h"
+#include "CommandLine.h"
 #include "EmergencyStop.h"
 
 TEST(EmergencyStop, TripsOnceMoreFailedThanTheLimitAllows) {
