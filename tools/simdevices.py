@@ -94,6 +94,10 @@ class Link:
         self.rate = rate
         self.free_at = 0.0
 
+    def chunk(self, size):
+        """How much of `size` bytes to move at once: about 50 ms worth."""
+        return max(1, min(size, self.rate // 20))
+
     def delay_after(self, size):
         """Seconds to wait after moving `size` bytes, to keep to the rate."""
         now = time.monotonic()
@@ -153,12 +157,12 @@ def handler_for(device, home, log):
             return link is None and super().use_sendfile()
 
         def recv(self, buffer_size):
-            chunk = super().recv(buffer_size)
+            chunk = super().recv(link.chunk(buffer_size) if link else buffer_size)
             self._throttle(len(chunk))
             return chunk
 
         def send(self, data):
-            sent = super().send(data)
+            sent = super().send(data[:link.chunk(len(data))] if link else data)
             self._throttle(sent)
             return sent
 
