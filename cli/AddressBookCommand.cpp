@@ -7,6 +7,7 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "Csv.h"
+#include "TerminalText.h"
 
 namespace {
 
@@ -26,8 +27,9 @@ int Show(const AddressBook& book) {
                 book.gatewayPort);
     for (size_t i = 0; i < book.records.size(); ++i) {
         const AddressRecord& record = book.records[i];
-        std::printf("%-4d %-16s %-7d %s\n", static_cast<int>(i) + 1, record.ipAddress.constData(),
-                    record.port, record.telephoneNumber.constData());
+        std::printf("%-4d %-16s %-7d %s\n", static_cast<int>(i) + 1,
+                    Printable(record.ipAddress, stdout).constData(), record.port,
+                    Printable(record.telephoneNumber, stdout).constData());
     }
     return 0;
 }
@@ -45,14 +47,15 @@ QByteArray BookCsv(const AddressBook& book) {
 
 AddressBook BookFromCsv(const QString& csvPath) {
     AddressBook book;
-    const QList<CsvRow> rows = ParseCsv(ReadOrFail(csvPath));
+    const QList<CsvRecord> rows = ParseCsv(ReadOrFail(csvPath));
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const CsvRow& row = rows[i];
+        const CsvRow& row = rows[i].fields;
         const auto bad = [&](const QString& why) {
-            return CommandError{QStringLiteral("%1, line %2: %3").arg(csvPath).arg(i + 1).arg(why)};
+            return CommandError{
+                QStringLiteral("%1, line %2: %3").arg(csvPath).arg(rows[i].line).arg(why)};
         };
-        if (row.front() == "kind") {
-            continue;
+        if (i == 0 && row.front().toLower() == "kind") {
+            continue;  // the heading
         }
         if (row.size() != 4) {
             throw bad("expected kind,address,port,telephone");

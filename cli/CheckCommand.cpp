@@ -4,7 +4,6 @@
 
 #include "CommandSupport.h"
 #include "Commands.h"
-#include "Probe.h"
 #include "RunCommandOptions.h"
 
 namespace {
@@ -16,14 +15,7 @@ struct CheckOptions {
 
 int Check(const CheckOptions& options) {
     const auto devices = SelectRows(ReadDevices(PathArgument(options.list)), options.common.only);
-    const auto results = RunDevices(
-        devices,
-        [](const DeviceEntry& device, ProgressReport&, qint64&) {
-            return PingHost(device.ipAddress, kProbeTimeoutMs) ? Outcome::Reachable
-                                                               : Outcome::NoAnswer;
-        },
-        options.common.run);
-    return Finish("check", results, options.common.output);
+    return Finish("check", RunProbes(devices, options.common.run), options.common.output);
 }
 
 }  // namespace

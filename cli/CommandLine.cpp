@@ -72,6 +72,11 @@ int RunCommandLine(CLI::App& app, const std::vector<Command>& commands, int argc
     } catch (const CLI::Success& e) {
         return app.exit(e);  // --help and --version, on stdout
     } catch (const CLI::ParseError& e) {
+        try {
+            RefuseExtras(app);  // a word it did not know says more than what was then missing
+        } catch (const UsageError& extra) {
+            return Fail(extra.text + "\n" + HelpPointer(app));
+        }
         return Fail(QString::fromStdString(e.what()) + "\n" + HelpPointer(app));
     } catch (const UsageError& e) {
         return Fail(e.text + "\n" + HelpPointer(app));

@@ -1,6 +1,7 @@
 #include "CommandSupport.h"
 
 #include <QFile>
+#include <cstdio>
 #include <set>
 
 #include "FileError.h"
@@ -85,13 +86,17 @@ QByteArray Password(const std::string& passwordFile) {
 
 int Finish(const char* command, const std::vector<DeviceOutcome>& results,
            const OutputOptions& output) {
-    PrintResults(command, results, output.json);
+    const RunResults run{command, results};
+    PrintResults(run, output.json);
+    const int status = AllSucceeded(results) ? 0 : 1;
     if (const QString report = PathArgument(output.report); !report.isEmpty()) {
         try {
-            WriteCsvReport(report, results);
+            WriteFileAtomically(report, CsvReport(run));
         } catch (const FileError& e) {
-            throw CommandError{e.Report()};
+            // The devices have been worked on: not a usage error.
+            std::fprintf(stderr, "varnelctl: %s\n", e.Report().toLocal8Bit().constData());
+            return 1;
         }
     }
-    return ExitStatus(results);
+    return status;
 }

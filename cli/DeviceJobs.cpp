@@ -11,34 +11,23 @@
 
 namespace {
 
-// Every sent file is on the device with its local size.
-bool VerifySent(const DeviceEntry& device, const std::vector<SentFile>& sent,
-                ProgressReport& progress) {
+// Every sent file is on the device with its local size; otherwise the first
+// that is not.
+TransferFailure VerifySent(const DeviceEntry& device, const std::vector<SentFile>& sent,
+                           ProgressReport& progress) {
     FtpSession ftp(device.ipAddress, device.userId, device.password,
                    [&progress] { return progress.Poll(); });
     if (!ftp.Connect()) {
-        return false;
+        return {FailureReason::ConnectFailed, {}, 0};
     }
     for (const SentFile& file : sent) {
         if ((ftp.currentDirectory() != file.remoteDirectory &&
              !ftp.ChangeDirectory(file.remoteDirectory)) ||
             ftp.RemoteSize(file.remoteName) != file.size) {
-            return false;
+            return {FailureReason::VerifyMismatch, file.remoteDirectory + file.remoteName, 0};
         }
     }
-    return true;
-}
-
-Outcome FromTransfer(TransferResult result) {
-    switch (result) {
-        case TransferDone:
-            return Outcome::Done;
-        case TransferNoAnswer:
-            return Outcome::NoAnswer;
-        case TransferFtpFailed:
-            break;
-    }
-    return Outcome::FtpFailed;
+    return {};
 }
 
 // Only a plain dotted address names a local file.
@@ -50,34 +39,52 @@ bool IsDotted(const QByteArray& address) {
 
 }  // namespace
 
+Outcome TransferOutcome(TransferResult result, TransferFailure& failure) {
+    switch (result) {
+        case TransferDone:
+            failure = {};
+            return Outcome::Done;
+        case TransferNoAnswer:
+            failure = {FailureReason::NoAnswer, {}, 0};
+            return Outcome::NoAnswer;
+        case TransferFtpFailed:
+            break;
+    }
+    return failure.reason == FailureReason::LocalFile ? Outcome::LocalError : Outcome::FtpFailed;
+}
+
 DeviceJob UpgradeJob(const QString& source, bool addressBook, bool verify) {
-    return [=](const DeviceEntry& device, ProgressReport& progress, qint64& bytes) {
-        std::vector<SentFile> sent;
+    return [=](const DeviceEntry& device, Attempt& attempt) {
         TransferHooks hooks;
-        hooks.sent = &sent;
-        const TransferResult result = addressBook
-                                          ? UploadAddressBook(source, device, progress, hooks)
-                                          : UploadFirmware(source, device, progress, hooks);
-        for (const SentFile& file : sent) {
-            bytes += file.size;
+        hooks.sent = &attempt.sent;
+        hooks.failure = &attempt.failure;
+        const TransferResult result =
+            addressBook ? UploadAddressBook(source, device, attempt.progress, hooks)
+                        : UploadFirmware(source, device, attempt.progress, hooks);
+        for (const SentFile& file : attempt.sent) {
+            attempt.bytes += file.size;
         }
-        if (result == TransferDone && verify && !VerifySent(device, sent, progress)) {
-            return Outcome::VerifyFailed;
+        const Outcome outcome = TransferOutcome(result, attempt.failure);
+        if (outcome == Outcome::Done && verify) {
+            attempt.failure = VerifySent(device, attempt.sent, attempt.progress);
+            if (attempt.failure) {
+                return Outcome::VerifyFailed;
+            }
         }
-        return FromTransfer(result);
+        return outcome;
     };
 }
 
 DeviceJob DownloadJob(std::function<QString(const DeviceEntry&)> path) {
-    return [path](const DeviceEntry& device, ProgressReport& progress, qint64& bytes) {
+    return [path](const DeviceEntry& device, Attempt& attempt) {
         if (!IsDotted(device.ipAddress) || !PingHost(device.ipAddress, kProbeTimeoutMs)) {
-            return Outcome::NoAnswer;
+            return TransferOutcome(TransferNoAnswer, attempt.failure);
         }
         const QString file = path(device);
-        if (!DownloadAddressBook(progress, device, file)) {
-            return Outcome::FtpFailed;
+        if (!DownloadAddressBook(attempt.progress, device, file)) {
+            return TransferOutcome(TransferFtpFailed, attempt.failure);
         }
-        bytes += QFileInfo(file).size();
-        return Outcome::Done;
+        attempt.bytes += QFileInfo(file).size();
+        return TransferOutcome(TransferDone, attempt.failure);
     };
 }

@@ -11,12 +11,14 @@
 #include "Csv.h"
 #include "DeviceList.h"
 #include "FileError.h"
+#include "TerminalText.h"
 
 namespace {
 
 struct DevicesOptions {
     std::string list;
     bool showPasswords = false;
+    bool json = false;
     std::string address;
     std::string user;
     std::string passwordFile;
@@ -49,12 +51,20 @@ bool IsAddress(const QByteArray& text) {
     return inet_pton(AF_INET, text.constData(), &address) == 1;
 }
 
-int List(const QString& path, bool showPasswords) {
-    for (const Device& device : ReadDevices(path)) {
+int List(const DevicesOptions& options) {
+    const std::vector<Device> devices = ReadDevices(PathArgument(options.list));
+    if (options.json) {
+        std::fputs(DeviceListJson(devices).constData(), stdout);
+        return 0;
+    }
+    for (const Device& device : devices) {
         const QByteArray& password = device.entry.password;
-        std::printf("%-5d %-16s %-16s %s\n", device.row, device.entry.ipAddress.constData(),
-                    device.entry.userId.constData(),
-                    (showPasswords ? password : QByteArray(password.size(), '*')).constData());
+        std::printf(
+            "%-5d %-16s %-16s %s\n", device.row,
+            Printable(device.entry.ipAddress, stdout).constData(),
+            Printable(device.entry.userId, stdout).constData(),
+            Printable(options.showPasswords ? password : QByteArray(password.size(), '*'), stdout)
+                .constData());
     }
     return 0;
 }
@@ -87,20 +97,28 @@ int Remove(const DevicesOptions& options) {
     return 0;
 }
 
+// Every row is checked before any is taken; each refused row is named.
 std::vector<DeviceEntry> Import(const QString& csvPath) {
     std::vector<DeviceEntry> entries;
-    const QList<CsvRow> rows = ParseCsv(ReadOrFail(csvPath));
+    QStringList refused;
+    const QList<CsvRecord> rows = ParseCsv(ReadOrFail(csvPath));
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const CsvRow& row = rows[i];
-        if (i == 0 && row.front() == "address") {
+        const CsvRow& row = rows[i].fields;
+        if (i == 0 && row.front().toLower() == "address") {
             continue;  // the heading
         }
+        const QString where = QStringLiteral("%1, line %2: ").arg(csvPath).arg(rows[i].line);
         if (row.size() != 3) {
-            throw CommandError{QStringLiteral("%1, line %2: expected address,user,password")
-                                   .arg(csvPath)
-                                   .arg(i + 1)};
+            refused << where + "expected address,user,password";
+        } else if (!IsAddress(row[0])) {
+            refused << where + "not a dotted IPv4 address: " +
+                           QString::fromLocal8Bit(EscapeControls(row[0]));
+        } else {
+            entries.push_back({row[0], row[1], row[2]});
         }
-        entries.push_back({row[0], row[1], row[2]});
+    }
+    if (!refused.isEmpty()) {
+        throw CommandError{refused.join('\n')};
     }
     return entries;
 }
@@ -128,8 +146,11 @@ Command AddDevicesCommand(CLI::App& app) {
         ->required();
     command->require_subcommand(0, 1);
 
-    CLI::App* list = AddSubcommand(*command, "list", "Show the devices, passwords masked");
+    CLI::App* list = AddSubcommand(*command, "list", "Show the devices, passwords masked",
+                                   "The JSON document holds each device's row, address and user,\n"
+                                   "never a password.");
     list->add_flag("--show-passwords", options->showPasswords, "show the passwords in clear");
+    list->add_flag("--json", options->json, "the devices as a JSON document");
 
     CLI::App* add = AddSubcommand(
         *command, "add", "Append a device; the list is created if missing",
@@ -144,9 +165,10 @@ Command AddDevicesCommand(CLI::App& app) {
     CLI::App* remove = AddSubcommand(*command, "remove", "Remove rows from the list");
     remove->add_option("ROWS", options->rows, "the rows, as 2 or 1,4 or 3-5")->required();
 
-    CLI::App* import =
-        AddSubcommand(*command, "import", "Replace the devices with the rows of a CSV file",
-                      "The rows are address,user,password; a heading line is skipped.");
+    CLI::App* import = AddSubcommand(
+        *command, "import", "Replace the devices with the rows of a CSV file",
+        "The rows are address,user,password; a heading line is skipped. Every address must be\n"
+        "dotted IPv4; the rows that are not are named and nothing is written.");
     import->add_option("CSV", options->csv, "the CSV file")->type_name("FILE.csv")->required();
 
     CLI::App* exportCsv = AddSubcommand(
@@ -169,6 +191,6 @@ Command AddDevicesCommand(CLI::App& app) {
                 if (exportCsv->parsed()) {
                     return Export(*options);
                 }
-                return List(PathArgument(options->list), options->showPasswords);
+                return List(*options);
             }};
 }

@@ -33,13 +33,14 @@ std::vector<ReportedDevice> FromJson(const QString& path, const QByteArray& cont
 }
 
 std::vector<ReportedDevice> FromCsv(const QString& path, const QByteArray& content) {
-    const QList<CsvRow> rows = ParseCsv(content);
+    const QList<CsvRecord> rows = ParseCsv(content);
     if (rows.isEmpty()) {
         NotAReport(path, "it is empty");
     }
     std::map<QByteArray, qsizetype> column;
-    for (qsizetype i = 0; i < rows.front().size(); ++i) {
-        column[rows.front()[i].trimmed().toLower()] = i;
+    const CsvRow& heading = rows.front().fields;
+    for (qsizetype i = 0; i < heading.size(); ++i) {
+        column[heading[i].trimmed().toLower()] = i;
     }
     for (const char* name : {"row", "address", "result"}) {
         if (!column.count(name)) {
@@ -48,7 +49,7 @@ std::vector<ReportedDevice> FromCsv(const QString& path, const QByteArray& conte
     }
     std::vector<ReportedDevice> devices;
     for (qsizetype line = 1; line < rows.size(); ++line) {
-        const CsvRow& row = rows[line];
+        const CsvRow& row = rows[line].fields;
         const auto cell = [&row, &column](const char* name) {
             const qsizetype at = column[name];
             return at < row.size() ? row[at] : QByteArray();

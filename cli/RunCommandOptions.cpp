@@ -49,6 +49,9 @@ void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options) {
                     "seconds before the first retry, more before each next (2)")
         ->type_name("S")
         ->check(kRetryPause);
+    command.add_flag_callback(
+        "-q,--quiet", [&options] { options.run.verbosity = Verbosity::Quiet; },
+        "print only the results and errors");
     command.add_flag("--json", options.output.json, "the results as a JSON document");
     command
         .add_option("--report", options.output.report,

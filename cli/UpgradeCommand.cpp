@@ -31,10 +31,12 @@ int Upgrade(const UpgradeOptions& options) {
     if (!addressBook.isEmpty() && !QFileInfo(addressBook).isReadable()) {
         throw CommandError{addressBook + " cannot be read"};
     }
+    RunOptions run = options.common.run;
+    run.estimate = true;
     const auto results = RunDevices(
         devices,
         UpgradeJob(firmware.isEmpty() ? addressBook : firmware, firmware.isEmpty(), options.verify),
-        options.common.run);
+        run);
     return Finish("upgrade", results, options.common.output);
 }
 

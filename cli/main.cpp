@@ -41,5 +41,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     CatchInterrupts();
-    return RunCommandLine(app, commands, argc, argv);
+    const int status = RunCommandLine(app, commands, argc, argv);
+    ReraiseInterrupt();
+    return status;
 }

@@ -5,12 +5,15 @@
 
 #include <QDateTime>
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <map>
 #include <memory>
 #include <set>
 
-#include "CtlRun.h"
+#include "Ctl.h"
 #include "DeviceList.h"
 #include "SimDevices.h"
 #include "TestFiles.h"
@@ -41,6 +44,15 @@ bool Changed(const SimDevices& devices, const QString& address) {
         }
     }
     return false;
+}
+
+// A key of every device in a run's JSON document, as text.
+QStringList Field(const QJsonArray& devices, const char* key) {
+    QStringList values;
+    for (const auto& device : devices) {
+        values << device.toObject()[key].toVariant().toString();
+    }
+    return values;
 }
 
 QStringList Sorted(QStringList list) {
