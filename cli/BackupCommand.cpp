@@ -27,7 +27,7 @@ int Backup(const BackupOptions& options) {
                        return folder + "/" + QString::fromLatin1(device.ipAddress) + ".cpe";
                    }),
                    options.common.run);
-    return Finish("backup", results, options.common.output);
+    return Finish({"backup", results}, options.common.output);
 }
 
 }  // namespace

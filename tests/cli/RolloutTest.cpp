@@ -314,12 +314,17 @@ TEST_F(Rollout, DevicesThatHoldTheFilesAlreadyAreCurrent) {
         RunCtl({"upgrade", list, "--firmware", firmware, "--skip-current", "--dry-run", "--json"});
     EXPECT_EQ(dry.status, 0) << dry.err.constData();
     EXPECT_EQ(Results(Devices(dry)), (QStringList{"current", "would-upgrade"}));
+    const int othersBefore = devices.Commands("127.0.4.3").size();
     const Finished run =
         RunCtl({"upgrade", list, "--firmware", firmware, "--skip-current", "--json"});
     EXPECT_EQ(run.status, 0) << run.err.constData();
     EXPECT_EQ(Results(Devices(run)), (QStringList{"current", "done"}));
     EXPECT_EQ(Devices(run)[0].toObject()["bytes_sent"].toInt(), 0);
+    EXPECT_EQ(Devices(run)[1].toObject()["bytes_sent"].toInt(), 6000);
     EXPECT_FALSE(devices.Commands("127.0.4.2").mid(commands).contains("STOR"));
+    // The check and the upload share one login.
+    EXPECT_EQ(devices.Commands("127.0.4.3").mid(othersBefore).count("USER"), 1);
+    EXPECT_EQ(ReadFile(devices.Path("127.0.4.3", "RFA/main.bin")), QByteArray(5000, 'm'));
 
     // A file of another size, or one that the clearing would delete, is work to do.
     ASSERT_TRUE(WriteFile(devices.Path("127.0.4.2", "RFA/Images/logo.bmp"), "short"));
