@@ -47,8 +47,11 @@ int Backup(const BackupOptions& options) {
                        return folder + "/" + QFile::decodeName(BackupFileName(device.ipAddress));
                    }),
                    options.common.run);
-    return Finish("backup", results, options.common.output,
-                  history ? std::optional(RecordRun(*history, results)) : std::nullopt);
+    RunResults run{"backup", results};
+    if (history) {
+        run.history = RecordRun(*history, results);
+    }
+    return Finish(run, options.common.output);
 }
 
 }  // namespace

@@ -84,11 +84,13 @@ QByteArray Password(const std::string& passwordFile) {
     return qgetenv("VARNEL_PASSWORD");
 }
 
-int Finish(const char* command, const std::vector<DeviceOutcome>& results,
-           const OutputOptions& output, std::optional<HistoryCommit> history) {
-    const RunResults run{command, results, std::move(history)};
+int Finish(const RunResults& run, const OutputOptions& output) {
     PrintResults(run, output.json);
-    const int status = AllSucceeded(results) ? 0 : 1;
+    if (!run.halted.isEmpty()) {
+        std::fprintf(stderr, "varnelctl: emergency stop: %s\n",
+                     run.halted.toLocal8Bit().constData());
+    }
+    const int status = AllSucceeded(run.devices) ? 0 : 1;
     if (const QString report = PathArgument(output.report); !report.isEmpty()) {
         try {
             WriteFileAtomically(report, CsvReport(run));

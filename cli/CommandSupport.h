@@ -25,8 +25,8 @@ QByteArray Password(const std::string& passwordFile);
 // Row numbers from 1 to count, as "1,3,5" or "2-4". Throws UsageError.
 std::set<int> ParseRows(const QByteArray& text, int count);
 // Prints the results (--json), writes --report, answers the exit status.
-int Finish(const char* command, const std::vector<DeviceOutcome>& results,
-           const OutputOptions& output, std::optional<HistoryCommit> history = std::nullopt);
+// After an emergency stop, also says why on stderr.
+int Finish(const RunResults& run, const OutputOptions& output);
 
 // A device list file may be written where the windows will read it again.
 constexpr int kMaxDevices = 254;

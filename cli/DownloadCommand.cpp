@@ -25,7 +25,7 @@ int Download(const DownloadOptions& options) {
     const auto results =
         RunDevices({{1, device}}, DownloadJob([path](const DeviceEntry&) { return path; }),
                    options.common.run);
-    return Finish("download", results, options.common.output);
+    return Finish({"download", results}, options.common.output);
 }
 
 }  // namespace

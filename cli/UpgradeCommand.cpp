@@ -1,12 +1,18 @@
-// varnelctl upgrade: a firmware folder or an address book to every device.
+// varnelctl upgrade: a firmware folder or an address book to every device, in
+// waves with an emergency stop, as a dry run, or resuming an earlier run.
 
 #include <QFileInfo>
 #include <memory>
+#include <optional>
 
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "DeviceJobs.h"
+#include "DryRun.h"
+#include "Journal.h"
+#include "ResumeReport.h"
 #include "RunCommandOptions.h"
+#include "SourceDigest.h"
 
 namespace {
 
@@ -15,14 +21,48 @@ struct UpgradeOptions {
     std::string firmware;
     std::string addressBook;
     bool verify = false;
+    bool skipCurrent = false;
+    bool dryRun = false;
+    std::string waves;
+    std::string maxFailures;
+    std::string resume;
+    std::string journal;
     RunCommandOptions common;
 };
+
+std::vector<Device> ChosenDevices(const UpgradeOptions& options) {
+    const auto devices = ReadDevices(PathArgument(options.list));
+    if (options.resume.empty()) {
+        return SelectRows(devices, options.common.only);
+    }
+    if (!options.common.only.empty()) {
+        throw UsageError{"--resume takes its rows from the report: it cannot go with --only"};
+    }
+    return ResumeDevices(devices, ReadRunReport(PathArgument(options.resume)));
+}
+
+Rollout RolloutFrom(const UpgradeOptions& options) {
+    Rollout rollout;
+    if (!options.waves.empty()) {
+        rollout.waves = ParseWaves(QByteArray::fromStdString(options.waves));
+    }
+    // A dry run changes nothing, so nothing needs stopping: it looks at every device.
+    if (!options.maxFailures.empty() && !options.dryRun) {
+        rollout.maxFailures = ParseFailureLimit(QByteArray::fromStdString(options.maxFailures));
+    }
+    return rollout;
+}
 
 int Upgrade(const UpgradeOptions& options) {
     if (options.firmware.empty() == options.addressBook.empty()) {
         throw UsageError{"upgrade takes either --firmware DIR or --address-book FILE"};
     }
-    const auto devices = SelectRows(ReadDevices(PathArgument(options.list)), options.common.only);
+    if (!options.maxFailures.empty()) {
+        ParseFailureLimit(
+            QByteArray::fromStdString(options.maxFailures));  // refused even in a dry run
+    }
+    Rollout rollout = RolloutFrom(options);
+    const auto devices = ChosenDevices(options);
     const QString firmware = PathArgument(options.firmware);
     const QString addressBook = PathArgument(options.addressBook);
     if (!firmware.isEmpty() && !QFileInfo(firmware).isDir()) {
@@ -31,13 +71,25 @@ int Upgrade(const UpgradeOptions& options) {
     if (!addressBook.isEmpty() && !QFileInfo(addressBook).isReadable()) {
         throw CommandError{addressBook + " cannot be read"};
     }
+    const bool isAddressBook = firmware.isEmpty();
+    const QString source = isAddressBook ? addressBook : firmware;
+    std::unique_ptr<Journal> journal;
+    if (!options.journal.empty()) {
+        journal = std::make_unique<Journal>(PathArgument(options.journal));
+        const QString list = QFileInfo(PathArgument(options.list)).absoluteFilePath();
+        rollout.ended = [&journal, list, digest = SourceDigest(source, isAddressBook)](
+                            const DeviceOutcome& result) {
+            journal->Append(JournalEntry("upgrade", list, digest, result));
+        };
+    }
     RunOptions run = options.common.run;
-    run.estimate = true;
-    const auto results = RunDevices(
-        devices,
-        UpgradeJob(firmware.isEmpty() ? addressBook : firmware, firmware.isEmpty(), options.verify),
-        run);
-    return Finish("upgrade", results, options.common.output);
+    run.estimate = !options.dryRun;
+    const DeviceJob job =
+        options.dryRun ? DryRunJob(source, isAddressBook, options.skipCurrent)
+                       : UpgradeJob(source, isAddressBook, options.verify, options.skipCurrent);
+    RolloutEnd end = RunRollout(devices, job, run, rollout);
+    return Finish({"upgrade", std::move(end.devices), end.halted, options.dryRun},
+                  options.common.output);
 }
 
 }  // namespace
@@ -49,7 +101,25 @@ Command AddUpgradeCommand(CLI::App& app) {
         RunFooter("Takes either --firmware or --address-book. A firmware folder goes under /RFA\n"
                   "on each device; where the folder has DOC or IMAGES sub-folders (any letter\n"
                   "case), /RFA/Doc or /RFA/Images is cleared first. An address book goes to\n"
-                  "/RFA/Addrbook.cpe."));
+                  "/RFA/Addrbook.cpe.\n"
+                  "\n"
+                  "A rollout in waves: --waves 1,10%,100% sends to one device, then on up to a\n"
+                  "tenth of the devices, then to the rest, each wave once the one before has\n"
+                  "ended (a percentage is of the run's devices, rounded up). --max-failures 2\n"
+                  "(or 5%) starts no further device once more devices than that have failed,\n"
+                  "after their retries; those not started end not-reached with the reason\n"
+                  "halted, and the run exits 1.\n"
+                  "\n"
+                  "--dry-run logs in to each device and lists what the upgrade would delete and\n"
+                  "send, changing nothing; a device ends would-upgrade or with the failure the\n"
+                  "upgrade would meet. --skip-current leaves a device that holds what would be\n"
+                  "sent already (every file with its size and nothing else to clear; an address\n"
+                  "book byte for byte) and reports it current.\n"
+                  "\n"
+                  "--resume REPORT works only on the devices that did not end done or current in\n"
+                  "an earlier run's CSV report or JSON document, refusing devices whose address\n"
+                  "has changed since. --journal FILE appends a JSON line per device as it ends,\n"
+                  "shared safely by runs at once."));
     command->add_option("LIST", options->list, "the device list (.vgl)")
         ->type_name("LIST.vgl")
         ->required();
@@ -59,6 +129,22 @@ Command AddUpgradeCommand(CLI::App& app) {
         ->type_name("FILE.cpe");
     command->add_flag("--verify", options->verify,
                       "compare each sent file's size on the device afterwards");
+    command->add_flag("--skip-current", options->skipCurrent,
+                      "leave devices that hold what would be sent already");
+    command->add_flag("--dry-run", options->dryRun,
+                      "show what would be deleted and sent, changing nothing");
+    command->add_option("--waves", options->waves, "work through the devices in waves")
+        ->type_name("SPEC");
+    command
+        ->add_option("--max-failures", options->maxFailures,
+                     "start no further device once more have failed")
+        ->type_name("N|P%");
+    command
+        ->add_option("--resume", options->resume,
+                     "only the devices not done in an earlier run's report")
+        ->type_name("REPORT");
+    command->add_option("--journal", options->journal, "append a JSON line per device")
+        ->type_name("FILE");
     AddRunCommandOptions(*command, options->common);
     return {command, [options] { return Upgrade(*options); }};
 }
