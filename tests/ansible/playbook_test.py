@@ -14,8 +14,8 @@ import fleet
 PLAYBOOK = fleet.SOURCE / "ansible" / "examples" / "rollout.yml"
 SOUND = ["127.0.6.%d" % last for last in range(10, 17)]
 REFUSING = "127.0.6.17"
-FIRMWARE_1 = {"main.bin": b"m" * 5000, "DOC/manual.pdf": b"d" * 300, "IMAGES/logo.bmp": b"i" * 700}
-FIRMWARE_2 = {"main.bin": b"M" * 6000, "DOC/manual.pdf": b"D" * 400, "IMAGES/logo.bmp": b"i" * 700}
+FIRMWARE_1 = {"main.bin": b"m" * 5000, "Doc/manual.pdf": b"d" * 300, "Images/logo.bmp": b"i" * 700}
+FIRMWARE_2 = {"main.bin": b"M" * 6000, "Doc/manual.pdf": b"D" * 400, "Images/logo.bmp": b"i" * 700}
 
 
 class Rollout(unittest.TestCase):
@@ -58,7 +58,7 @@ class Rollout(unittest.TestCase):
         for address in north + south:
             tree = self.devices.tree(address)
             self.assertEqual(tree["RFA/main.bin"], FIRMWARE_1["main.bin"])
-            self.assertEqual(tree["RFA/Doc/manual.pdf"], FIRMWARE_1["DOC/manual.pdf"])
+            self.assertEqual(tree["RFA/Doc/manual.pdf"], FIRMWARE_1["Doc/manual.pdf"])
 
         second = self.ansible.playbook(inventory, PLAYBOOK)
         self.assertEqual(second.status, 0, second.out + second.err)
@@ -68,8 +68,8 @@ class Rollout(unittest.TestCase):
             self.assertEqual(second.results[site]["commit"], "")
 
         before = self.devices.trees(north + south), self.backups()
-        newer = self.sites(2, north=north, south=south)
-        checked = self.ansible.playbook(newer, PLAYBOOK, "--check")
+        checked = self.ansible.playbook(inventory, PLAYBOOK, "--check",
+                                        "-e", "varnel_firmware=" + self.firmware[2])
         self.assertEqual(checked.status, 0, checked.out + checked.err)
         self.assertEqual({site: recap["changed"] for site, recap in checked.recap().items()},
                          {"north": 1, "south": 1}, "the upgrade would change, the backup not")

@@ -23,8 +23,9 @@ extends_documentation_fragment:
 options:
   firmware:
     description:
-      - A firmware folder on the managed host. Its C(DOC) and C(IMAGES) subfolders replace the
-        device's C(/RFA/Doc) and C(/RFA/Images); its other files go to C(/RFA).
+      - A firmware folder on the managed host, sent to the device's C(/RFA) with its
+        subfolders. Where it holds a C(Doc) or C(Images) folder, the files of the device's
+        C(/RFA/Doc) or C(/RFA/Images) are deleted first.
       - Exactly one of I(firmware) and I(address_book) is required.
     type: path
   address_book:
