@@ -74,23 +74,31 @@ class Modules(unittest.TestCase):
             self.assertEqual(result["ansible_facts"], {
                 "varnel_reachable": ["127.0.6.2", "127.0.6.3"], "varnel_unreachable": []})
 
-    def test_upgrade_fails_only_the_site_of_a_refusing_device(self):
+    def test_upgrade_fails_only_the_site_of_a_refusing_device_and_skips_current_ones(self):
         book = fleet.write_files(self.work, {"Addrbook.cpe": b"address book"})
         inventory = self.sites(north=["127.0.6.2"], south=["127.0.6.3", "127.0.6.4"])
-        run = self.ansible.module(inventory, "varnel_upgrade", {
-            "list": "{{ varnel_list }}", "address_book": book + "/Addrbook.cpe",
-            "skip_current": False})
-        self.assertNotEqual(run.status, 0)
-        north, south = run.results["north"], run.results["south"]
-        self.assertTrue(north["changed"])
-        self.assertEqual(north["upgraded"], ["127.0.6.2"])
+        arguments = {"list": "{{ varnel_list }}", "address_book": book + "/Addrbook.cpe"}
+
+        before = self.devices.trees(["127.0.6.2", "127.0.6.3"])
+        checked = self.ansible.module(inventory, "varnel_upgrade", arguments, "--check")
+        self.assertEqual(checked.outcomes(), {"north": "CHANGED", "south": "FAILED!"})
+        self.assertEqual(checked.results["south"]["upgraded"], ["127.0.6.3"])
+        self.assertEqual(self.devices.trees(["127.0.6.2", "127.0.6.3"]), before)
+
+        run = self.ansible.module(inventory, "varnel_upgrade", arguments)
         self.assertEqual(run.outcomes(), {"north": "CHANGED", "south": "FAILED!"})
+        north, south = run.results["north"], run.results["south"]
+        self.assertEqual(north["upgraded"], ["127.0.6.2"])
         self.assertTrue(south["changed"], "127.0.6.3 was upgraded")
         self.assertEqual(south["failed_devices"], ["127.0.6.4"])
         self.assertIn("127.0.6.4 ftp-failed (login-refused)", south["msg"])
         self.assertEqual([(d["address"], d["result"]) for d in south["devices"]],
                          [("127.0.6.3", "done"), ("127.0.6.4", "ftp-failed")])
         self.assertEqual(self.devices.tree("127.0.6.3")["RFA/Addrbook.cpe"], b"address book")
+
+        again = self.ansible.module(inventory, "varnel_upgrade", arguments)
+        self.assertEqual(again.outcomes()["north"], "SUCCESS")
+        self.assertEqual(again.results["north"]["current"], ["127.0.6.2"])
 
     def test_backup_reports_changed_only_when_an_address_book_changed(self):
         address = "127.0.6.2"
