@@ -1,7 +1,9 @@
 // varnelctl upgrade: a firmware folder or an address book to every device, in
 // waves with an emergency stop, as a dry run, or resuming an earlier run.
 
+#include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -38,7 +40,14 @@ std::vector<Device> ChosenDevices(const UpgradeOptions& options) {
     if (!options.common.only.empty()) {
         throw UsageError{"--resume takes its rows from the report: it cannot go with --only"};
     }
-    return ResumeDevices(devices, ReadRunReport(PathArgument(options.resume)));
+    const QString report = PathArgument(options.resume);
+    auto again = ResumeDevices(devices, ReadRunReport(report));
+    if (again.empty()) {
+        std::fprintf(stderr,
+                     "varnelctl: every device of %s ended done or current: nothing to resume\n",
+                     QFile::encodeName(report).constData());
+    }
+    return again;
 }
 
 Rollout RolloutFrom(const UpgradeOptions& options) {

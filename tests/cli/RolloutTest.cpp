@@ -160,6 +160,7 @@ TEST_F(Rollout, ADryRunChangesNothingAndNamesWhatTheRunDeletes) {
     EXPECT_EQ(Results(results), (QStringList{"would-upgrade", "ftp-failed", "ftp-failed"}));
     EXPECT_EQ(Field(results, "reason"), (QStringList{"", "folder-missing", "login-refused"}));
     EXPECT_EQ(results[1].toObject()["detail"].toString(), "/RFA/Images/");
+    EXPECT_TRUE(results[1].toObject()["would_send"].toArray().isEmpty());
     EXPECT_EQ(Tree(devices, "127.0.4.2"), before);
     EXPECT_EQ(std::make_pair(Tree(devices, "127.0.4.3"), Tree(devices, "127.0.4.4")), beforeOthers);
     for (const char* address : {"127.0.4.2", "127.0.4.3", "127.0.4.4"}) {
