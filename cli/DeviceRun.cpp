@@ -144,6 +144,11 @@ RolloutEnd RunRollout(const std::vector<Device>& devices, const DeviceJob& job,
             end.devices[i].failure = {FailureReason::Halted, {}, 0};
         }
     }
+    if (rollout.ended) {
+        for (size_t i = gate.Started(); i < devices.size(); ++i) {
+            rollout.ended(end.devices[i]);
+        }
+    }
     return end;
 }
 

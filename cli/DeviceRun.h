@@ -45,7 +45,8 @@ std::vector<DeviceOutcome> RunDevices(const std::vector<Device>& devices, const 
 // How a rollout goes beyond RunDevices: in waves, each started once the one
 // before has ended; with an emergency stop that starts no further device once
 // more devices have failed than maxFailures allows; and with a word to `ended`
-// as each device ends (for the journal).
+// as each device ends, and for each device not reached once the run ends (for
+// the journal).
 struct Rollout {
     std::vector<WaveStep> waves;  // none: one wave of every device
     std::optional<FailureLimit> maxFailures;

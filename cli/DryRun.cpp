@@ -13,12 +13,12 @@ DeviceJob DryRunJob(const QString& source, bool addressBook, bool skipCurrent) {
         UpgradePreview preview = addressBook
                                      ? PreviewAddressBook(*ftp, source, skipCurrent)
                                      : PreviewFirmware(*ftp, PlanFirmware(source), skipCurrent);
-        attempt.wouldDelete = std::move(preview.wouldDelete);
-        attempt.wouldSend = std::move(preview.wouldSend);
         if (preview.failure) {
             attempt.failure = preview.failure;
             return TransferOutcome(TransferFtpFailed, attempt.failure);
         }
+        attempt.wouldDelete = std::move(preview.wouldDelete);
+        attempt.wouldSend = std::move(preview.wouldSend);
         return preview.current ? Outcome::Current : Outcome::WouldUpgrade;
     };
 }

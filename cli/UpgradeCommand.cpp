@@ -1,7 +1,9 @@
 // varnelctl upgrade: a firmware folder or an address book to every device, in
 // waves with an emergency stop, as a dry run, or resuming an earlier run.
 
+#include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -38,7 +40,14 @@ std::vector<Device> ChosenDevices(const UpgradeOptions& options) {
     if (!options.common.only.empty()) {
         throw UsageError{"--resume takes its rows from the report: it cannot go with --only"};
     }
-    return ResumeDevices(devices, ReadRunReport(PathArgument(options.resume)));
+    const QString report = PathArgument(options.resume);
+    auto again = ResumeDevices(devices, ReadRunReport(report));
+    if (again.empty()) {
+        std::fprintf(stderr,
+                     "varnelctl: every device of %s ended done or current: nothing to resume\n",
+                     QFile::encodeName(report).constData());
+    }
+    return again;
 }
 
 Rollout RolloutFrom(const UpgradeOptions& options) {
@@ -98,28 +107,32 @@ Command AddUpgradeCommand(CLI::App& app) {
     auto options = std::make_shared<UpgradeOptions>();
     CLI::App* command = AddSubcommand(
         app, "upgrade", "Send a firmware folder or an address book to the devices",
-        RunFooter("Takes either --firmware or --address-book. A firmware folder goes under /RFA\n"
-                  "on each device; where the folder has DOC or IMAGES sub-folders (any letter\n"
-                  "case), /RFA/Doc or /RFA/Images is cleared first. An address book goes to\n"
-                  "/RFA/Addrbook.cpe.\n"
-                  "\n"
-                  "A rollout in waves: --waves 1,10%,100% sends to one device, then on up to a\n"
-                  "tenth of the devices, then to the rest, each wave once the one before has\n"
-                  "ended (a percentage is of the run's devices, rounded up). --max-failures 2\n"
-                  "(or 5%) starts no further device once more devices than that have failed,\n"
-                  "after their retries; those not started end not-reached with the reason\n"
-                  "halted, and the run exits 1.\n"
-                  "\n"
-                  "--dry-run logs in to each device and lists what the upgrade would delete and\n"
-                  "send, changing nothing; a device ends would-upgrade or with the failure the\n"
-                  "upgrade would meet. --skip-current leaves a device that holds what would be\n"
-                  "sent already (every file with its size and nothing else to clear; an address\n"
-                  "book byte for byte) and reports it current.\n"
-                  "\n"
-                  "--resume REPORT works only on the devices that did not end done or current in\n"
-                  "an earlier run's CSV report or JSON document, refusing devices whose address\n"
-                  "has changed since. --journal FILE appends a JSON line per device as it ends,\n"
-                  "shared safely by runs at once."));
+        RunFooter(
+            "Takes either --firmware or --address-book. A firmware folder goes under /RFA\n"
+            "on each device; where the folder has DOC or IMAGES sub-folders (any letter\n"
+            "case), /RFA/Doc or /RFA/Images is cleared first. An address book goes to\n"
+            "/RFA/Addrbook.cpe.\n"
+            "\n"
+            "A rollout in waves: --waves 1,10%,100% sends to one device, then to up to a\n"
+            "tenth of the devices, then to the rest, each wave once the one before has\n"
+            "ended (a percentage is of the run's devices, rounded up). --max-failures 2\n"
+            "(or 5%) starts no further device once more devices than that have failed,\n"
+            "after their retries; those not started end not-reached with the reason\n"
+            "halted, and the run exits 1. For example:\n"
+            "varnelctl upgrade north.vgl --firmware fw --waves 1,10%,100% --max-failures 2\n"
+            "\n"
+            "--dry-run logs in to each device and lists what the upgrade would delete and\n"
+            "send, changing nothing; a device ends would-upgrade or with the failure the\n"
+            "upgrade would meet. --skip-current leaves a device that holds what would be\n"
+            "sent already (every file with its size and nothing else to clear; an address\n"
+            "book byte for byte) and reports it current. For example:\n"
+            "varnelctl upgrade north.vgl --firmware fw --skip-current --dry-run\n"
+            "\n"
+            "--resume REPORT works only on the devices that did not end done or current in\n"
+            "an earlier run's CSV report or JSON document, refusing devices whose address\n"
+            "has changed since. --journal FILE appends a JSON line per device as it ends,\n"
+            "without passwords, shared safely by runs at once. For example:\n"
+            "varnelctl upgrade north.vgl --firmware fw --resume run.csv --journal fleet.jsonl"));
     command->add_option("LIST", options->list, "the device list (.vgl)")
         ->type_name("LIST.vgl")
         ->required();

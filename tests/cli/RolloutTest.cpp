@@ -93,8 +93,10 @@ TEST_F(Rollout, TheEmergencyStopKeepsLaterWavesFromStarting) {
     const QString list =
         List({"127.0.4.2", "127.0.4.3", "127.0.4.4", "127.0.4.5", "127.0.4.6", "127.0.4.7"});
     const QString report = dir.filePath("report.csv");
-    const Finished run = RunCtl({"upgrade", list, "--firmware", firmware, "--waves", "1,50%,100%",
-                                 "--max-failures", "1", "--json", "--report", report});
+    const QString journal = dir.filePath("journal.jsonl");
+    const Finished run =
+        RunCtl({"upgrade", list, "--firmware", firmware, "--waves", "1,50%,100%", "--max-failures",
+                "1", "--json", "--report", report, "--journal", journal});
     EXPECT_EQ(run.status, 1) << run.err.constData();
     const QJsonArray results = Devices(run);
     EXPECT_EQ(Results(results), (QStringList{"done", "ftp-failed", "ftp-failed", "not-reached",
@@ -108,14 +110,24 @@ TEST_F(Rollout, TheEmergencyStopKeepsLaterWavesFromStarting) {
         EXPECT_TRUE(devices.Commands(untouched).isEmpty()) << untouched;
     }
 
+    // The report and the journal agree with the JSON document.
     const QList<QByteArray> lines = ReadFile(report).trimmed().split('\n');
     ASSERT_EQ(lines.size(), 7);
+    std::map<int, QString> journaled;
+    for (const QByteArray& line : ReadFile(journal).trimmed().split('\n')) {
+        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        journaled[entry["row"].toInt()] =
+            entry["result"].toString() + " " + entry["reason"].toString();
+    }
+    ASSERT_EQ(journaled.size(), 6u);
     for (int i = 0; i < 6; ++i) {
         const QList<QByteArray> fields = lines[i + 1].trimmed().split(',');
         const QJsonObject device = results[i].toObject();
         EXPECT_EQ(fields[0].toInt(), device["row"].toInt());
         EXPECT_EQ(fields[2], device["result"].toString().toLatin1());
         EXPECT_EQ(fields[3], device["reason"].toString().toLatin1());
+        EXPECT_EQ(journaled[i + 1],
+                  device["result"].toString() + " " + device["reason"].toString());
     }
 }
 
@@ -148,6 +160,7 @@ TEST_F(Rollout, ADryRunChangesNothingAndNamesWhatTheRunDeletes) {
     EXPECT_EQ(Results(results), (QStringList{"would-upgrade", "ftp-failed", "ftp-failed"}));
     EXPECT_EQ(Field(results, "reason"), (QStringList{"", "folder-missing", "login-refused"}));
     EXPECT_EQ(results[1].toObject()["detail"].toString(), "/RFA/Images/");
+    EXPECT_TRUE(results[1].toObject()["would_send"].toArray().isEmpty());
     EXPECT_EQ(Tree(devices, "127.0.4.2"), before);
     EXPECT_EQ(std::make_pair(Tree(devices, "127.0.4.3"), Tree(devices, "127.0.4.4")), beforeOthers);
     for (const char* address : {"127.0.4.2", "127.0.4.3", "127.0.4.4"}) {
@@ -169,17 +182,22 @@ TEST_F(Rollout, ADryRunChangesNothingAndNamesWhatTheRunDeletes) {
                                                  {"/RFA/Doc/manual.pdf", 300},
                                                  {"/RFA/Images/logo.bmp", 700}}));
 
-    // The real run deletes just those names ("notes v2.txt" is listed as two
-    // words, so the rules pick "v2.txt", which the device does not hold).
+    // The real run asks to delete just those names ("notes v2.txt" is listed
+    // as two words, so the rules pick "v2.txt", which the device does not hold).
     const Finished real = RunCtl({"upgrade", List({"127.0.4.2"}), "--firmware", firmware});
     ASSERT_EQ(real.status, 0) << real.err.constData();
-    QStringList deleted;
+    QStringList deletions;
+    for (const QByteArray& path : devices.Arguments("127.0.4.2", "DELE")) {
+        deletions << QString::fromLatin1(path);
+    }
+    EXPECT_EQ(Sorted(deletions), Sorted(wouldDelete));
+    QStringList gone;
     for (const auto& [path, content] : before) {
         if (!Tree(devices, "127.0.4.2").count(path)) {
-            deleted << "/" + path;
+            gone << "/" + path;
         }
     }
-    EXPECT_EQ(Sorted(deleted), (QStringList{"/RFA/Doc/old.pdf", "/RFA/Images/a.bmp"}));
+    EXPECT_EQ(Sorted(gone), (QStringList{"/RFA/Doc/old.pdf", "/RFA/Images/a.bmp"}));
 }
 
 TEST_F(Rollout, ADryRunOfAnAddressBook) {
