@@ -72,6 +72,13 @@ void CheckMonitoringOptions(const MonitoringOptions& options, const OutputOption
     Threshold(options.critical, "--critical");
 }
 
+RunOptions RunOptionsFor(const MonitoringOptions& options, RunOptions run) {
+    if (options.format != "text" && run.verbosity == Verbosity::Normal) {
+        run.verbosity = Verbosity::Quiet;
+    }
+    return run;
+}
+
 std::optional<int> FinishMonitoring(const std::vector<DeviceOutcome>& results, double seconds,
                                     const MonitoringOptions& options) {
     if (options.format == "nagios") {
