@@ -38,7 +38,14 @@ std::string MonitoringFooter() {
            "--format prometheus writes varnel_device_up{address,row}, varnel_devices,\n"
            "varnel_devices_reachable, varnel_check_duration_seconds and\n"
            "varnel_check_timestamp_seconds in the text exposition format to --output (replaced\n"
-           "only once complete, for the node exporter's textfile collector), or to stdout.";
+           "only once complete, for the node exporter's textfile collector), or to stdout.\n"
+           "\n"
+           "Example, a Nagios or Icinga service:\n"
+           "  varnelctl check north.vgl --format nagios --warning 2% --critical 10%\n"
+           "\n"
+           "Example, every five minutes from cron:\n"
+           "  varnelctl check north.vgl --format prometheus -o "
+           "/var/lib/prometheus/node-exporter/varnel.prom";
 }
 
 void AddMonitoringOptions(CLI::App& command, MonitoringOptions& options) {
