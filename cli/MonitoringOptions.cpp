@@ -1,9 +1,12 @@
 #include "MonitoringOptions.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "CommandSupport.h"
+#include "FileError.h"
+#include "FileIo.h"
 #include "NagiosOutput.h"
 #include "PrometheusOutput.h"
 
@@ -75,6 +78,10 @@ void CheckMonitoringOptions(const MonitoringOptions& options, const OutputOption
     if (options.format != "prometheus" && !options.output.empty()) {
         throw UsageError{"--output goes with --format prometheus"};
     }
+    if (const QString output = PathArgument(options.output);
+        !output.isEmpty() && !QFileInfo(QFileInfo(output).absolutePath()).isDir()) {
+        throw CommandError{"no folder for the metrics file " + output};
+    }
     Threshold(options.warning, "--warning");
     Threshold(options.critical, "--critical");
 }
@@ -100,8 +107,14 @@ std::optional<int> FinishMonitoring(const std::vector<DeviceOutcome>& results, d
             results, seconds, static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000);
         if (options.output.empty()) {
             Print(metrics);
-        } else {
-            WriteOrFail(PathArgument(options.output), metrics);
+            return AllSucceeded(results) ? 0 : 1;
+        }
+        try {
+            WriteFileAtomically(PathArgument(options.output), metrics);
+        } catch (const FileError& e) {
+            // The devices have been checked: not a usage error.
+            std::fprintf(stderr, "varnelctl: %s\n", e.Report().toLocal8Bit().constData());
+            return 1;
         }
         return AllSucceeded(results) ? 0 : 1;
     }

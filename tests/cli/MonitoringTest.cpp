@@ -85,6 +85,8 @@ TEST_F(Monitoring, NagiosThresholdsGiveEachStatus) {
         {{"--only", "5,6"}, 2, "VARNEL CRITICAL - 0/2 reachable"},
         {{"--warning", "many"}, 3, "VARNEL UNKNOWN - "},
         {{"--critical", "120%"}, 3, "VARNEL UNKNOWN - "},
+        {{"--json"}, 3, "VARNEL UNKNOWN - "},
+        {{"--warning"}, 3, "VARNEL UNKNOWN - "},
     };
     for (const auto& c : cases) {
         const Finished run = RunCtl(QStringList{"check", list, "--format", "nagios"} + c.options);
@@ -142,6 +144,12 @@ TEST_F(Monitoring, PrometheusFileForTheTextfileCollector) {
     EXPECT_GE(stamp, before);
     EXPECT_LE(stamp, after + 1);
     EXPECT_TRUE(text.contains("# TYPE varnel_devices_reachable gauge\n"));
+
+    for (const QStringList& refused :
+         {QStringList{"-o", dir.filePath("none/varnel.prom")}, QStringList{"--warning", "1"}}) {
+        EXPECT_EQ(RunCtl(QStringList{"check", list, "--format", "prometheus"} + refused).status, 2)
+            << refused.join(' ').toStdString();
+    }
 
     if (QFileInfo::exists("/usr/bin/promtool")) {
         const auto [status, said] = Piped("/usr/bin/promtool", {"check", "metrics"}, text);
