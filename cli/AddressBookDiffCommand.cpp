@@ -68,7 +68,10 @@ Command AddAddressBookDiff(CLI::App& addressbook) {
         "with 'backup --git', such as 10.0.0.7@HEAD~1 or 10.0.0.7@master@{yesterday}.\n"
         "\n"
         "Exit status: 0 the books are equal; 1 they differ; 2 a book cannot be read or is\n"
-        "damaged.");
+        "damaged.\n"
+        "\n"
+        "Example, the last change of a device's book in a nightly backup:\n"
+        "  varnelctl addressbook diff 10.0.0.7@HEAD~1 10.0.0.7@HEAD --history /srv/varnel/north");
     command->add_option("OLD", options->oldName, "the earlier address book")
         ->type_name("FILE.cpe|ADDRESS@REVISION")
         ->required();

@@ -68,7 +68,10 @@ Command AddBackupCommand(CLI::App& app) {
                   "commit naming the changed devices and the failed ones with their reasons; a\n"
                   "run that changes none makes no commit. 'git log -p DIR/ADDRESS.cpe' lists a\n"
                   "device's changes, and 'varnelctl addressbook diff ADDRESS@HEAD~1 ADDRESS@HEAD\n"
-                  "--history DIR' shows one of them."));
+                  "--history DIR' shows one of them.\n"
+                  "\n"
+                  "Example, nightly from cron:\n"
+                  "  varnelctl backup north.vgl --to /srv/varnel/north --git"));
     command->add_option("LIST", options->list, "the device list (.vgl)")
         ->type_name("LIST.vgl")
         ->required();

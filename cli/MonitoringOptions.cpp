@@ -1,9 +1,12 @@
 #include "MonitoringOptions.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "CommandSupport.h"
+#include "FileError.h"
+#include "FileIo.h"
 #include "NagiosOutput.h"
 #include "PrometheusOutput.h"
 
@@ -38,7 +41,14 @@ std::string MonitoringFooter() {
            "--format prometheus writes varnel_device_up{address,row}, varnel_devices,\n"
            "varnel_devices_reachable, varnel_check_duration_seconds and\n"
            "varnel_check_timestamp_seconds in the text exposition format to --output (replaced\n"
-           "only once complete, for the node exporter's textfile collector), or to stdout.";
+           "only once complete, for the node exporter's textfile collector), or to stdout.\n"
+           "\n"
+           "Example, a Nagios or Icinga service:\n"
+           "  varnelctl check north.vgl --format nagios --warning 2% --critical 10%\n"
+           "\n"
+           "Example, every five minutes from cron:\n"
+           "  varnelctl check north.vgl --format prometheus -o "
+           "/var/lib/prometheus/node-exporter/varnel.prom";
 }
 
 void AddMonitoringOptions(CLI::App& command, MonitoringOptions& options) {
@@ -68,8 +78,19 @@ void CheckMonitoringOptions(const MonitoringOptions& options, const OutputOption
     if (options.format != "prometheus" && !options.output.empty()) {
         throw UsageError{"--output goes with --format prometheus"};
     }
+    if (const QString output = PathArgument(options.output);
+        !output.isEmpty() && !QFileInfo(QFileInfo(output).absolutePath()).isDir()) {
+        throw CommandError{"no folder for the metrics file " + output};
+    }
     Threshold(options.warning, "--warning");
     Threshold(options.critical, "--critical");
+}
+
+RunOptions RunOptionsFor(const MonitoringOptions& options, RunOptions run) {
+    if (options.format != "text" && run.verbosity == Verbosity::Normal) {
+        run.verbosity = Verbosity::Quiet;
+    }
+    return run;
 }
 
 std::optional<int> FinishMonitoring(const std::vector<DeviceOutcome>& results, double seconds,
@@ -86,8 +107,14 @@ std::optional<int> FinishMonitoring(const std::vector<DeviceOutcome>& results, d
             results, seconds, static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000);
         if (options.output.empty()) {
             Print(metrics);
-        } else {
-            WriteOrFail(PathArgument(options.output), metrics);
+            return AllSucceeded(results) ? 0 : 1;
+        }
+        try {
+            WriteFileAtomically(PathArgument(options.output), metrics);
+        } catch (const FileError& e) {
+            // The devices have been checked: not a usage error.
+            std::fprintf(stderr, "varnelctl: %s\n", e.Report().toLocal8Bit().constData());
+            return 1;
         }
         return AllSucceeded(results) ? 0 : 1;
     }

@@ -26,6 +26,11 @@ void AddMonitoringOptions(CLI::App& command, MonitoringOptions& options);
 // Refuses options that do not go together. Throws UsageError.
 void CheckMonitoringOptions(const MonitoringOptions& options, const OutputOptions& output);
 
+// The run's options for the format: the monitoring formats show no device
+// lines on stderr (a verbose run still does), since cron mails whatever a job
+// prints there and some monitoring systems add a plugin's stderr to its output.
+RunOptions RunOptionsFor(const MonitoringOptions& options, RunOptions run);
+
 // Puts out the results in the chosen monitoring format and answers the exit
 // status; nothing for the text format, whose results go out as any run's.
 std::optional<int> FinishMonitoring(const std::vector<DeviceOutcome>& results, double seconds,

@@ -25,18 +25,27 @@ const char kDropRule[] =
     "  }\n"
     "}\n";
 
+// Runs a program with input on its standard input; answers its exit status
+// (-1 when it did not end) and what it printed.
+std::pair<int, QByteArray> Piped(const QString& program, const QStringList& arguments,
+                                 const QByteArray& input) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    const bool ended = process.waitForFinished(30000);
+    return {ended ? process.exitCode() : -1, process.readAll()};
+}
+
 class Monitoring : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!network.entered()) {
             GTEST_SKIP() << "no network namespace can be made here";
         }
-        QProcess nft;
-        nft.start("nft", {"-f", "-"});
-        nft.write(kDropRule);
-        nft.closeWriteChannel();
-        ASSERT_TRUE(nft.waitForFinished(10000));
-        ASSERT_EQ(nft.exitCode(), 0) << nft.readAllStandardError().constData();
+        const auto [status, said] = Piped("nft", {"-f", "-"}, kDropRule);
+        ASSERT_EQ(status, 0) << said.constData();
 
         std::vector<DeviceEntry> rows;
         for (const char* address :
@@ -76,6 +85,8 @@ TEST_F(Monitoring, NagiosThresholdsGiveEachStatus) {
         {{"--only", "5,6"}, 2, "VARNEL CRITICAL - 0/2 reachable"},
         {{"--warning", "many"}, 3, "VARNEL UNKNOWN - "},
         {{"--critical", "120%"}, 3, "VARNEL UNKNOWN - "},
+        {{"--json"}, 3, "VARNEL UNKNOWN - "},
+        {{"--warning"}, 3, "VARNEL UNKNOWN - "},
     };
     for (const auto& c : cases) {
         const Finished run = RunCtl(QStringList{"check", list, "--format", "nagios"} + c.options);
@@ -134,12 +145,14 @@ TEST_F(Monitoring, PrometheusFileForTheTextfileCollector) {
     EXPECT_LE(stamp, after + 1);
     EXPECT_TRUE(text.contains("# TYPE varnel_devices_reachable gauge\n"));
 
+    for (const QStringList& refused :
+         {QStringList{"-o", dir.filePath("none/varnel.prom")}, QStringList{"--warning", "1"}}) {
+        EXPECT_EQ(RunCtl(QStringList{"check", list, "--format", "prometheus"} + refused).status, 2)
+            << refused.join(' ').toStdString();
+    }
+
     if (QFileInfo::exists("/usr/bin/promtool")) {
-        QProcess promtool;
-        promtool.start("/usr/bin/promtool", {"check", "metrics"});
-        promtool.write(text);
-        promtool.closeWriteChannel();
-        ASSERT_TRUE(promtool.waitForFinished(30000));
-        EXPECT_EQ(promtool.exitCode(), 0) << promtool.readAll().constData();
+        const auto [status, said] = Piped("/usr/bin/promtool", {"check", "metrics"}, text);
+        EXPECT_EQ(status, 0) << said.constData();
     }
 }
