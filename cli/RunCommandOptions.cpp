@@ -27,8 +27,12 @@ std::string RunFooter(const std::string& before) {
            "or as a JSON document with --json. The CSV report has the columns row, address,\n"
            "result, attempts, seconds, bytes_sent.\n"
            "\n"
-           "Exit status: 0 every device succeeded; 1 some did not; 2 bad usage or unreadable\n"
-           "files, refused before any device is contacted.";
+           "-q leaves only the results and the errors.\n"
+           "\n"
+           "Exit status: 0 every device succeeded; 1 some did not; 2 bad usage, unreadable\n"
+           "inputs, unwritable outputs or no right to send pings, refused before any device is\n"
+           "contacted. After Ctrl-C or SIGTERM the devices under way are stopped cleanly and\n"
+           "reported, and varnelctl then ends by the same signal (status 130 or 143 in a shell).";
 }
 
 void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options) {
@@ -55,6 +59,6 @@ void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options) {
     command.add_flag("--json", options.output.json, "the results as a JSON document");
     command
         .add_option("--report", options.output.report,
-                    "also write the results as CSV, a row per device")
+                    "also write the results as CSV, a row per device; - for standard output")
         ->type_name("FILE.csv");
 }
