@@ -1,10 +1,17 @@
 #pragma once
 
+#include <QString>
+
 class QObject;
 
-// Opens the help file (beside the executable, with its base name and ".html")
-// at topic 100, whatever topic was asked for; "Failed to launch help." when it
-// cannot be shown.
+// The help file: beside the executable file (the real one, not a link to it),
+// with its name and ".html". Empty when there is none to read.
+QString HelpFile();
+
+// Opens the help file at topic 100, whatever topic was asked for; "Failed to
+// launch help." when it cannot be shown. The help window stays beside the other
+// windows without blocking them, and there is only one: a later request brings
+// it to the front at topic 100 again.
 void WinHelp();
 
 // Makes F1 without Shift, Ctrl or Alt open the help in every window.

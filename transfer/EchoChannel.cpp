@@ -38,9 +38,11 @@ struct Channel {
     std::vector<EchoProbe*> waiting;
 };
 
+// Never destroyed, so that a probe still in flight while the process exits
+// finds it in place.
 Channel& Shared() {
-    static Channel channel;
-    return channel;
+    static Channel* channel = new Channel;
+    return *channel;
 }
 
 // A raw socket is told to pass on echo replies only, and every socket gets a

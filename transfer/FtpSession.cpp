@@ -110,11 +110,9 @@ bool FtpSession::KeepGoing(qint64 bytes) {
 }
 
 bool FtpSession::MayOpenControlConnection() {
-    if (m_controlOpened) {
-        return false;
-    }
+    m_reopenRefused = m_controlOpened;
     m_controlOpened = true;
-    return true;
+    return !m_reopenRefused;
 }
 
 void FtpSession::Prepare(const QByteArray& url) {
@@ -148,16 +146,29 @@ void FtpSession::Prepare(const QByteArray& url) {
 bool FtpSession::Perform(const Step& step) {
     m_started = std::chrono::steady_clock::now();
     m_deadlinePassed = false;
+    m_reopenRefused = false;
     const CURLcode code = curl_easy_perform(Handle(m_curl));
-    m_failure = Classify(code, step);
+    if (m_reopenRefused) {
+        // The connection is gone. Found so right after a failed operation, it
+        // went with that failure, which this operation repeats.
+        m_failure = m_lastRequestFailure
+                        ? m_lastRequestFailure
+                        : TransferFailure{FailureReason::ConnectionLost, Where(step)};
+        return false;
+    }
+    m_failure = m_lastRequestFailure = Classify(code, step);
     return !m_failure;
+}
+
+QByteArray FtpSession::Where(const Step& step) {
+    return step.verb + (step.path.isEmpty() ? "" : ' ' + step.path);
 }
 
 TransferFailure FtpSession::Classify(int code, const Step& step) const {
     long reply = 0;
     curl_easy_getinfo(Handle(m_curl), CURLINFO_RESPONSE_CODE, &reply);
     const int replyCode = static_cast<int>(reply);
-    const QByteArray where = step.verb + (step.path.isEmpty() ? "" : ' ' + step.path);
+    const QByteArray where = Where(step);
     switch (code) {
         case CURLE_OK:
             return {};

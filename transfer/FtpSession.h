@@ -35,7 +35,8 @@ bool NetworkStartup();
 // One FTP connection to one device, port 21, active mode, binary transfers.
 // Every operation answers success or failure, and failure() tells why the last
 // one failed. The connection is opened once and kept between operations; once
-// it is lost, every later operation fails without logging in again.
+// it is lost, every later operation fails at once, for the reason it was lost,
+// without logging in again.
 class FtpSession {
 public:
     // poll is called regularly while an operation runs; false aborts it.
@@ -78,6 +79,7 @@ private:
 
     void Prepare(const QByteArray& url);
     bool Perform(const Step& step);
+    static QByteArray Where(const Step& step);
     TransferFailure Classify(int code, const Step& step) const;
     bool Fail(FailureReason reason, const QByteArray& detail);
     QByteArray Url(const QByteArray& directory, const QByteArray& name = {}) const;
@@ -87,7 +89,9 @@ private:
     QByteArray m_directory = "/";
     std::function<bool()> m_poll;
     TransferFailure m_failure;
+    TransferFailure m_lastRequestFailure;  // of the last operation that reached the device
     bool m_controlOpened = false;
+    bool m_reopenRefused = false;  // the running operation found the connection gone
     bool m_loggedIn = false;
     // The running operation's start and whether its deadline passed.
     std::chrono::steady_clock::time_point m_started;

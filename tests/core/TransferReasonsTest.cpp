@@ -6,6 +6,7 @@
 
 #include "AddressBookTransfer.h"
 #include "FirmwareUpload.h"
+#include "FtpSession.h"
 #include "RecordingProgress.h"
 #include "SimDevices.h"
 #include "TestFiles.h"
@@ -117,6 +118,26 @@ TEST_F(TransferReasons, EachFaultOfAnUploadHasItsReason) {
     EXPECT_EQ(UploadFirmware(firmware.path(), {"127.0.0.24", "admin", "admin"}, progress, hooks),
               TransferFtpFailed);
     ExpectFailure(failure, {FailureReason::FolderMissing, "/RFA/Images/", 550}, "no Images");
+}
+
+TEST_F(TransferReasons, AfterALostConnectionEveryOperationFailsForTheSameReason) {
+    const qsizetype loginsBefore = devices->Commands("127.0.0.22").count("USER");
+    FtpSession dropping("127.0.0.22", "admin", "admin");
+    ASSERT_TRUE(dropping.Connect() && dropping.ChangeDirectory("/RFA/"));
+    EXPECT_FALSE(dropping.Put(book, "a.cpe"));
+    EXPECT_FALSE(dropping.ListNames());
+    EXPECT_FALSE(dropping.ChangeDirectory("/RFA/Doc/"));
+    ExpectFailure(dropping.failure(), {FailureReason::ConnectionLost, "put /RFA/a.cpe"}, "dropped");
+    EXPECT_EQ(devices->Commands("127.0.0.22").count("USER"), loginsBefore + 1);
+
+    bool stopped = false;
+    FtpSession stopping("127.0.0.20", "admin", "admin", [&stopped] { return !stopped; });
+    ASSERT_TRUE(stopping.Connect() && stopping.ChangeDirectory("/RFA/"));
+    stopped = true;
+    EXPECT_FALSE(stopping.ListNames());
+    stopped = false;
+    EXPECT_FALSE(stopping.Put(book, "a.cpe"));
+    ExpectFailure(stopping.failure(), {FailureReason::Aborted, ""}, "stopped while listing");
 }
 
 TEST_F(TransferReasons, EachFaultOfADownloadHasItsReason) {
