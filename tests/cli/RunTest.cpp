@@ -21,13 +21,15 @@ namespace {
 
 // Devices on 127.0.2.x:
 //   .2 sound, .3 without /RFA/Images, .4 refuses logins, .5 refuses the first
-//   login only, .6 keeps half of every upload, .7 is never to be contacted.
+//   login only, .6 keeps half of every upload, .7 is never to be contacted,
+//   .8 has a slow link and a password of its own.
 class Ctl : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         devices = new SimDevices({"127.0.2.2", "127.0.2.3,fault=no-images",
                                   "127.0.2.4,fault=refuse-login", "127.0.2.5,fault=fail-once",
-                                  "127.0.2.6,fault=truncate", "127.0.2.7"});
+                                  "127.0.2.6,fault=truncate", "127.0.2.7",
+                                  "127.0.2.8,throttle=200000,password=Sup3rSecret"});
     }
     static void TearDownTestSuite() { delete devices; }
     void SetUp() override {
@@ -210,4 +212,37 @@ TEST_F(Ctl, StandardInputAndOutput) {
     const Finished twice = RunCtl({"upgrade", "-", "--address-book", "-"}, WithInput(list));
     EXPECT_EQ(twice.status, 2);
     EXPECT_TRUE(twice.err.contains("standard input (-) can be read only once"));
+}
+
+TEST_F(Ctl, ProgressOnATerminalOnlyAndAsMuchAsAsked) {
+    const QString list = dir.filePath("slow.vgl");
+    SaveDeviceList(list, {{"127.0.2.8", "admin", "Sup3rSecret"}});
+    const QString slow = dir.filePath("slow-fw");
+    for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"}) {
+        ASSERT_TRUE(WriteFile(slow + "/" + name, QByteArray(50000, 'x')));
+    }
+    const QStringList upgrade{"upgrade", list, "--firmware", slow};
+
+    const OnTerminal drawn = RunOnTerminal(upgrade);
+    EXPECT_EQ(drawn.status, 0) << drawn.shown.constData();
+    EXPECT_TRUE(drawn.shown.contains("\r\033[K[")) << drawn.shown.constData();
+    EXPECT_TRUE(drawn.shown.contains(" under way: 127.0.2.8 ")) << drawn.shown.constData();
+    EXPECT_TRUE(drawn.shown.contains("/4 files ")) << drawn.shown.constData();
+    EXPECT_TRUE(drawn.shown.contains(" left")) << drawn.shown.constData();
+    EXPECT_FALSE(RunOnTerminal(upgrade, {}, {}, "dumb").shown.contains("\033[K"));
+
+    const Finished logged = RunCtl(upgrade);
+    EXPECT_FALSE(logged.err.contains('\r'));
+    EXPECT_TRUE(logged.err.startsWith("[1/1] row 1 127.0.2.8: done (1 attempt,"))
+        << logged.err.constData();
+
+    const Finished quiet = RunCtl(upgrade + QStringList{"-q"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_TRUE(quiet.err.isEmpty()) << quiet.err.constData();
+    EXPECT_TRUE(quiet.out.contains("1 device: 1 done"));
+
+    const Finished verbose = RunCtl(upgrade + QStringList{"-v"});
+    EXPECT_TRUE(verbose.err.contains("row 1 127.0.2.8: attempt 1\n")) << verbose.err.constData();
+    EXPECT_TRUE(verbose.err.contains("row 1 127.0.2.8: sent /RFA/a.bin (50000 bytes)\n"));
+    EXPECT_FALSE(verbose.err.contains("Sup3rSecret"));
 }
