@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QTextBrowser>
@@ -33,10 +34,21 @@ protected:
 
 }  // namespace
 
+QString HelpFilePath() {
+    const QString name = QCoreApplication::applicationName() + ".html";
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    for (const QString& folder : {QStringLiteral("."), QStringLiteral(VARNEL_DATA_FROM_BIN)}) {
+        const QFileInfo file(programFolder.filePath(folder + "/" + name));
+        if (file.isReadable()) {
+            return file.absoluteFilePath();
+        }
+    }
+    return {};
+}
+
 void WinHelp() {
-    const QFileInfo file(QCoreApplication::applicationDirPath() + "/" +
-                         QCoreApplication::applicationName() + ".html");
-    if (!file.isReadable()) {
+    const QString path = HelpFilePath();
+    if (path.isEmpty()) {
         platform::MessageBox(texts::HelpFailed);
         return;
     }
@@ -47,7 +59,7 @@ void WinHelp() {
     window->setWindowModality(Qt::ApplicationModal);
     auto* browser = new QTextBrowser(window);
     browser->setOpenExternalLinks(true);
-    browser->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
+    browser->setSource(QUrl::fromLocalFile(path));
     browser->scrollToAnchor("topic" + QString::number(ids::HelpTopic));
     (new QVBoxLayout(window))->addWidget(browser);
     window->resize(560, 480);

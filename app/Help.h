@@ -1,10 +1,16 @@
 #pragma once
 
+#include <QString>
+
 class QObject;
 
-// Opens the help file (beside the executable, with its base name and ".html")
-// at topic 100, whatever topic was asked for; "Failed to launch help." when it
-// cannot be shown.
+// The help file, with the executable's base name and ".html": beside the
+// executable, else in the installed data folder (../share/varnel from bin/).
+// Empty when neither is readable.
+QString HelpFilePath();
+
+// Opens the help file at topic 100, whatever topic was asked for; "Failed to
+// launch help." when there is none.
 void WinHelp();
 
 // Makes F1 without Shift, Ctrl or Alt open the help in every window.
