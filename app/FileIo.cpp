@@ -11,12 +11,38 @@
 
 #include "FileError.h"
 
-QByteArray ReadWholeFile(const QString& path) {
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
+void OpenRegularFile(QFile& file, const QString& path) {
+    if (path.startsWith(QLatin1String(":/"))) {  // built into the program
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw FileError(FileError::Kind::NotFound, path);
+        }
+        return;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    // Checked before opening, so that opening has no effect on a device, and
+    // again on what was opened, in case the file was swapped in between.
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0) {
         throw FileError::FromErrno(errno, FileError::Kind::ReadFailed, path);
     }
+    if (!S_ISREG(info.st_mode)) {
+        throw FileError(FileError::Kind::AccessDenied, path);
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        throw FileError::FromErrno(errno, FileError::Kind::ReadFailed, path);
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw FileError(FileError::Kind::AccessDenied, path);
+    }
+}
+
+QByteArray ReadWholeFile(const QString& path) {
+    QFile file;
+    OpenRegularFile(file, path);
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         throw FileError(FileError::Kind::ReadFailed, path);

@@ -3,7 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 // Whole-file reads and writes that report failures as FileError.
+
+// Opens a regular file for reading without ever waiting on a writer: a folder,
+// a named pipe, a device or a socket is refused like a file that cannot be read.
+// Paths starting ":/" name files built into the program.
+void OpenRegularFile(QFile& file, const QString& path);
 
 QByteArray ReadWholeFile(const QString& path);
 

@@ -23,6 +23,15 @@ A device is ADDRESS followed by comma-separated options:
         silent        the device accepts connections and never answers
     throttle=BYTES    the device's link moves at most BYTES per second, all
                       its transfers together
+    confirm-delay=S   the device answers "226" S seconds after an upload's
+                      data has arrived, as one that writes to flash first
+    latency=MS        every reply and every active-mode data connection of
+                      the device comes MS milliseconds late
+    connections=N     the device takes at most N connections at once
+                      (default 64); more are refused with "421"
+
+With --log FILE, every command a device receives is appended to FILE as one
+line: ADDRESS SESSION COMMAND [ARGUMENT], the argument of PASS left out.
 """
 
 import argparse
@@ -45,15 +54,19 @@ FAULTS = {"no-rfa", "no-images", "no-doc", "refuse-login", "fail-once", "drop-up
 def parse_device(text):
     parts = text.split(",")
     device = {"address": parts[0], "user": "admin", "password": "admin", "faults": set(),
-              "throttle": 0}
+              "throttle": 0, "confirm-delay": 0.0, "latency": 0.0, "connections": 64}
     for option in parts[1:]:
         key, _, value = option.partition("=")
         if key == "fault":
             if value not in FAULTS:
                 raise SystemExit("unknown fault: " + value)
             device["faults"].add(value)
-        elif key == "throttle":
-            device["throttle"] = int(value)
+        elif key in ("throttle", "connections"):
+            device[key] = int(value)
+        elif key == "confirm-delay":
+            device[key] = float(value)
+        elif key == "latency":
+            device[key] = float(value) / 1000
         elif key in ("user", "password"):
             device[key] = value
         else:
@@ -80,6 +93,10 @@ class Link:
     def __init__(self, rate):
         self.rate = rate
         self.free_at = 0.0
+
+    def chunk(self, size):
+        """How much of `size` bytes to move at once: about 50 ms worth."""
+        return max(1, min(size, self.rate // 20))
 
     def delay_after(self, size):
         """Seconds to wait after moving `size` bytes, to keep to the rate."""
@@ -114,8 +131,22 @@ class DeviceAuthorizer(DummyAuthorizer):
         super().validate_authentication(username, password, handler)
 
 
-def handler_for(device, home):
+class CommandLog:
+    """One line per command any device receives, for tests and benchmarks."""
+
+    def __init__(self, path):
+        self.file = open(path, "a", buffering=1) if path else None
+
+    def write(self, address, session, command, argument):
+        if self.file:
+            self.file.write(" ".join(filter(None, (address, str(session), command, argument)))
+                            + "\n")
+
+
+def handler_for(device, home, log):
     faults = device["faults"]
+    latency = device["latency"]
+    confirm_delay = device["confirm-delay"]
 
     link = Link(device["throttle"]) if device["throttle"] else None
 
@@ -126,12 +157,12 @@ def handler_for(device, home):
             return link is None and super().use_sendfile()
 
         def recv(self, buffer_size):
-            chunk = super().recv(buffer_size)
+            chunk = super().recv(link.chunk(buffer_size) if link else buffer_size)
             self._throttle(len(chunk))
             return chunk
 
         def send(self, data):
-            sent = super().send(data)
+            sent = super().send(data[:link.chunk(len(data))] if link else data)
             self._throttle(sent)
             return sent
 
@@ -152,6 +183,18 @@ def handler_for(device, home):
 
         handle_read_event = handle_read
 
+        def close(self):
+            # The file is stored at once; its "226" comes confirm_delay later.
+            reply = self._resp
+            if (confirm_delay and not self._closed and self.receive and reply
+                    and reply[0].startswith("226")):
+                self._resp = None
+                control = self.cmd_channel
+                super().close()
+                control.call_later(confirm_delay, control.respond, reply[0])
+                return
+            super().close()
+
     class DeviceHandler(FTPHandler):
         authorizer = DeviceAuthorizer(faults)
         auth_failed_timeout = 0.05
@@ -162,6 +205,23 @@ def handler_for(device, home):
         proto_cmds = dict(FTPHandler.proto_cmds,
                           USER=dict(FTPHandler.proto_cmds["USER"], arg=None),
                           PASS=dict(FTPHandler.proto_cmds["PASS"], arg=None))
+        live = set()  # this device's open control connections
+        sessions = 0
+        _due = 0.0  # when the last delayed reply goes out
+
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, **kwargs)
+            DeviceHandler.sessions += 1
+            self.session = DeviceHandler.sessions
+            DeviceHandler.live.add(self)
+
+        def close(self):
+            DeviceHandler.live.discard(self)
+            super().close()
+
+        def pre_process_command(self, line, cmd, arg):
+            log.write(device["address"], self.session, cmd, "" if cmd == "PASS" else arg)
+            super().pre_process_command(line, cmd, arg)
 
         def ftp_USER(self, line):
             # pyftpdlib keeps no empty user name: stand in a name of our own.
@@ -172,9 +232,45 @@ def handler_for(device, home):
                 with open(file, "r+b") as f:
                     f.truncate(os.path.getsize(file) // 2)
 
+        # Latency: replies, the closing after the last one, and active-mode
+        # data connections go out late, in the order they were made.
+        def _late(self, action, *args):
+            now = time.monotonic()
+            self._due = max(now + latency, self._due + 0.0001)
+            self.call_later(self._due - now, action, *args)
+
+        def push(self, data):
+            if latency:
+                self._late(FTPHandler.push, self, data)
+            else:
+                super().push(data)
+
+        def close_when_done(self):
+            if latency:
+                self._late(FTPHandler.close_when_done, self)
+            else:
+                super().close_when_done()
+
+        def _make_eport(self, ip, port):
+            if latency:
+                self._late(FTPHandler._make_eport, self, ip, port)
+            else:
+                super()._make_eport(ip, port)
+
     DeviceHandler.authorizer.add_user(device["user"] or EMPTY_USER, device["password"], home,
                                       perm="elradfmwMT")
     return DeviceHandler
+
+
+class DeviceServer(FTPServer):
+    """Counts the connections of its own device only."""
+
+    def __init__(self, address, handler, ioloop, limit):
+        super().__init__(address, handler, ioloop=ioloop)
+        self.limit = limit
+
+    def _accept_new_cons(self):
+        return len(self.handler.live) <= self.limit
 
 
 def serve_silently(address, port):
@@ -197,19 +293,20 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--root", required=True, help="folder that holds every device's files")
     parser.add_argument("--port", type=int, default=21)
+    parser.add_argument("--log", help="file that every received command is appended to")
     parser.add_argument("devices", nargs="+", metavar="DEVICE")
     args = parser.parse_args()
 
     ioloop = IOLoop.instance()
+    log = CommandLog(args.log)
     for text in args.devices:
         device = parse_device(text)
         home = make_tree(args.root, device)
         if "silent" in device["faults"]:
             serve_silently(device["address"], args.port)
             continue
-        server = FTPServer((device["address"], args.port), handler_for(device, home),
-                           ioloop=ioloop)
-        server.max_cons = 64
+        DeviceServer((device["address"], args.port), handler_for(device, home, log), ioloop,
+                     device["connections"])
     print("ready", flush=True)
     try:
         ioloop.loop()

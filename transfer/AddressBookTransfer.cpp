@@ -29,13 +29,16 @@ bool OpenRemoteFolder(FtpSession& ftp, ProgressReport& progress) {
 
 TransferResult UploadAddressBook(const QString& sourcePath, const DeviceEntry& device,
                                  ProgressReport& progress, const TransferHooks& hooks) {
+    hooks.Begin();
     if (!hooks.probe(device.ipAddress, kProbeTimeoutMs)) {
+        hooks.Note({FailureReason::NoAnswer, {}, 0});
         return TransferNoAnswer;
     }
     FtpSession ftp(device.ipAddress, device.userId, device.password,
                    [&progress] { return progress.Poll(); });
     qint64 size = 0;
     if (!OpenRemoteFolder(ftp, progress) || !ftp.Put(sourcePath, kRemoteAddressBook, &size)) {
+        hooks.Note(ftp.failure());
         return TransferFtpFailed;
     }
     if (hooks.sent) {
@@ -46,12 +49,15 @@ TransferResult UploadAddressBook(const QString& sourcePath, const DeviceEntry& d
 }
 
 bool DownloadAddressBook(ProgressReport& progress, const DeviceEntry& device,
-                         const QString& localPath) {
+                         const QString& localPath, TransferFailure* failure) {
     progress.Reset();
     progress.SetCaption(QStringLiteral("Download AddressBook"));
     FtpSession ftp(device.ipAddress, device.userId, device.password,
                    [&progress] { return progress.Poll(); });
     if (!OpenRemoteFolder(ftp, progress) || !ftp.Get(kRemoteAddressBook, localPath)) {
+        if (failure) {
+            *failure = ftp.failure();
+        }
         return false;
     }
     ShowStep(progress, 2);

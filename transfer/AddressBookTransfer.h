@@ -18,5 +18,6 @@ TransferResult UploadAddressBook(const QString& sourcePath, const DeviceEntry& d
 // Gets /RFA/Addrbook.cpe into localPath (replaced only when the whole file has
 // arrived) after resetting and captioning the progress window. Does not probe
 // and does not hide the window: the caller reports a failure while it shows.
+// A failure's reason goes into *failure where one is given.
 bool DownloadAddressBook(ProgressReport& progress, const DeviceEntry& device,
-                         const QString& localPath);
+                         const QString& localPath, TransferFailure* failure = nullptr);

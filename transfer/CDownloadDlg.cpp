@@ -6,6 +6,7 @@
 #include "AddressBookTransfer.h"
 #include "CIPAddressCtrl.h"
 #include "DottedAddress.h"
+#include "PingRightsWarning.h"
 #include "Platform.h"
 #include "ResourceIds.h"
 #include "Texts.h"
@@ -52,6 +53,7 @@ void CDownloadDlg::OnDownload() {
     ExchangeOut();
     const DeviceEntry device{DottedText(m_ctlAddress->Address()), m_strUserId.toLocal8Bit(),
                              m_strPassword.toLocal8Bit()};
+    WarnWithoutPingRights(m_canPing);
     if (!m_probe(device.ipAddress, kProbeTimeoutMs)) {
         platform::MessageBox(texts::NotFound);
         return;

@@ -23,8 +23,9 @@ public:
     QString m_strUserId;
     QString m_strPassword;
     CProgressDlg m_dlgProgress;
-    // The probe; tests put a fake in its place.
+    // The probe and the check of the right to ping; tests put fakes in their place.
     Prober m_probe = PingHost;
+    std::function<bool()> m_canPing = CanPing;
 
 private:
     void ExchangeIn();

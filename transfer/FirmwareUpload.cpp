@@ -28,10 +28,23 @@ void ForEachEntry(const fs::path& folder,
     }
 }
 
-bool IsFolder(const fs::directory_entry& entry) {
+// What the walk does with an entry, links followed: folders are entered,
+// regular files sent, and anything else (a named pipe, a device, a socket, a
+// broken link) passed over, since reading it could wait for ever.
+enum class EntryKind { Folder, File, Other };
+
+EntryKind KindOf(const fs::directory_entry& entry) {
     std::error_code error;
-    return entry.is_directory(error);
+    const fs::file_status status = entry.status(error);
+    if (error) {
+        return EntryKind::Other;
+    }
+    return fs::is_directory(status)      ? EntryKind::Folder
+           : fs::is_regular_file(status) ? EntryKind::File
+                                         : EntryKind::Other;
 }
+
+bool IsFolder(const fs::directory_entry& entry) { return KindOf(entry) == EntryKind::Folder; }
 
 // Folders already walked, so that a link back up the tree cannot loop.
 class Walk {
@@ -52,7 +65,16 @@ int CountTree(const fs::path& folder, Walk& walk) {
     }
     int count = 0;
     ForEachEntry(folder, [&](const fs::directory_entry& entry) {
-        count += IsFolder(entry) ? CountTree(entry.path(), walk) : 1;
+        switch (KindOf(entry)) {
+            case EntryKind::Folder:
+                count += CountTree(entry.path(), walk);
+                break;
+            case EntryKind::File:
+                ++count;
+                break;
+            case EntryKind::Other:
+                break;
+        }
     });
     return count;
 }
@@ -64,7 +86,7 @@ QByteArray NameOf(const fs::path& path) {
 struct Upload {
     FtpSession& ftp;
     ProgressReport& progress;
-    std::vector<SentFile>* sent;
+    const TransferHooks& hooks;
     Walk walk;
     bool failed = false;
 
@@ -74,17 +96,27 @@ struct Upload {
             return;
         }
         ForEachEntry(folder, [&](const fs::directory_entry& entry) {
-            if (IsFolder(entry)) {
-                Folder(entry.path(), remoteDirectory + NameOf(entry.path()) + '/');
-            } else {
-                File(entry.path(), remoteDirectory);
+            switch (KindOf(entry)) {
+                case EntryKind::Folder:
+                    Folder(entry.path(), remoteDirectory + NameOf(entry.path()) + '/');
+                    break;
+                case EntryKind::File:
+                    File(entry.path(), remoteDirectory);
+                    break;
+                case EntryKind::Other:
+                    break;
             }
         });
     }
 
+    void Fail() {
+        failed = true;
+        hooks.Note(ftp.failure());
+    }
+
     void File(const fs::path& file, const QByteArray& remoteDirectory) {
         if (!ftp.ChangeDirectory(remoteDirectory)) {
-            failed = true;
+            Fail();
             return;
         }
         const QByteArray name = NameOf(file);
@@ -94,9 +126,9 @@ struct Upload {
         const QString localPath = QFile::decodeName(QByteArray::fromStdString(file.native()));
         qint64 size = 0;
         if (!ftp.Put(localPath, name, &size)) {
-            failed = true;
-        } else if (sent) {
-            sent->push_back({localPath, remoteDirectory, name, size});
+            Fail();
+        } else if (hooks.sent) {
+            hooks.sent->push_back({localPath, remoteDirectory, name, size});
         }
     }
 };
@@ -147,24 +179,28 @@ bool ClearRemoteFolder(FtpSession& ftp, const QByteArray& directory) {
 TransferResult UploadFirmware(const QString& firmwareFolder, const DeviceEntry& device,
                               ProgressReport& progress, const TransferHooks& hooks) {
     using namespace firmware;
+    hooks.Begin();
     if (!hooks.probe(device.ipAddress, kProbeTimeoutMs)) {
+        hooks.Note({FailureReason::NoAnswer, {}, 0});
         return TransferNoAnswer;
     }
     FtpSession ftp(device.ipAddress, device.userId, device.password,
                    [&progress] { return progress.Poll(); });
     if (!ftp.Connect()) {
+        hooks.Note(ftp.failure());
         return TransferFtpFailed;
     }
     const int files = CountFiles(firmwareFolder);
     const Subfolders subfolders = CheckSubfolders(firmwareFolder);
     if ((subfolders.doc && !ClearRemoteFolder(ftp, "/RFA/Doc/")) ||
         (subfolders.images && !ClearRemoteFolder(ftp, "/RFA/Images/"))) {
+        hooks.Note(ftp.failure());
         return TransferFtpFailed;
     }
     progress.StepBar().SetRange(0, files);
     progress.StepBar().SetStep(1);
 
-    Upload upload{ftp, progress, hooks.sent, {}};
+    Upload upload{ftp, progress, hooks, {}};
     upload.Folder(LocalPath(firmwareFolder), kRemoteRoot);
     return upload.failed ? TransferFtpFailed : TransferDone;
 }

@@ -1,12 +1,28 @@
 #include "FtpSession.h"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <QFile>
+#include <algorithm>
 #include <mutex>
 
 #include "FileError.h"
 #include "FileIo.h"
+
+namespace ftp_limits {
+
+long FinalReplyTimeoutS(qint64 bytes) {
+    return std::max<long>(kFinalReplyFloorS, static_cast<long>(bytes / kFloorBytesPerS));
+}
+
+std::chrono::milliseconds TransferDeadline(qint64 bytes) {
+    return std::chrono::seconds(2 * kReplyTimeoutS + bytes / kFloorBytesPerS +
+                                FinalReplyTimeoutS(bytes));
+}
+
+}  // namespace ftp_limits
 
 bool NetworkStartup() {
     static std::once_flag once;
@@ -36,9 +52,24 @@ size_t ReadFrom(char* data, size_t size, size_t count, void* source) {
 
 size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
-int Progress(void* session, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto& poll = *static_cast<std::function<bool()>*>(session);
-    return poll && !poll() ? 1 : 0;
+int Progress(void* session, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
+             curl_off_t uploaded) {
+    const qint64 bytes = std::max({downloadTotal, downloaded, uploadTotal, uploaded});
+    return static_cast<FtpSession*>(session)->KeepGoing(bytes) ? 0 : 1;
+}
+
+// Active mode opens a listening socket through the same call, with port 0; a
+// socket towards a port is a control connection.
+curl_socket_t OpenSocket(void* session, curlsocktype purpose, curl_sockaddr* address) {
+    // The port sits at the same place in IPv4 and IPv6 addresses.
+    const auto* target = reinterpret_cast<const sockaddr_in*>(&address->addr);
+    const bool control = purpose == CURLSOCKTYPE_IPCXN &&
+                         (address->family == AF_INET || address->family == AF_INET6) &&
+                         target->sin_port != 0;
+    if (control && !static_cast<FtpSession*>(session)->MayOpenControlConnection()) {
+        return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 // Commands are sent as lines; a name must not carry a line break of its own.
@@ -69,7 +100,23 @@ QByteArray FtpSession::Url(const QByteArray& directory, const QByteArray& name) 
     return url + name.toPercentEncoding();
 }
 
+bool FtpSession::KeepGoing(qint64 bytes) {
+    if (m_poll && !m_poll()) {
+        return false;
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - m_started;
+    m_deadlinePassed = elapsed > ftp_limits::TransferDeadline(bytes);
+    return !m_deadlinePassed;
+}
+
+bool FtpSession::MayOpenControlConnection() {
+    m_reopenRefused = m_controlOpened;
+    m_controlOpened = true;
+    return !m_reopenRefused;
+}
+
 void FtpSession::Prepare(const QByteArray& url) {
+    using namespace ftp_limits;
     CURL* curl = Handle(m_curl);
     curl_easy_reset(curl);  // keeps the live connection
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
@@ -80,74 +127,168 @@ void FtpSession::Prepare(const QByteArray& url) {
     curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, ftp_limits::kConnectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, ftp_limits::kResponseTimeoutS);
-    curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, ftp_limits::kAcceptTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, ftp_limits::kLowSpeedBytesPerS);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, ftp_limits::kLowSpeedTimeS);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
+    // libcurl counts an FTP server's banner and the login into its connection.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kLoginTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kReplyTimeoutS);
+    curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, kAcceptTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kFloorBytesPerS);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kFloorTimeS);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_poll);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     // Replies and sizes that an operation does not ask for are not printed.
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, Discard);
 }
 
-bool FtpSession::Perform() { return curl_easy_perform(Handle(m_curl)) == CURLE_OK; }
+bool FtpSession::Perform(const Step& step) {
+    m_started = std::chrono::steady_clock::now();
+    m_deadlinePassed = false;
+    m_reopenRefused = false;
+    const CURLcode code = curl_easy_perform(Handle(m_curl));
+    if (m_reopenRefused) {
+        // The connection is gone. Found so right after a failed operation, it
+        // went with that failure, which this operation repeats.
+        m_failure = m_lastRequestFailure
+                        ? m_lastRequestFailure
+                        : TransferFailure{FailureReason::ConnectionLost, Where(step)};
+        return false;
+    }
+    m_failure = m_lastRequestFailure = Classify(code, step);
+    return !m_failure;
+}
+
+QByteArray FtpSession::Where(const Step& step) {
+    return step.verb + (step.path.isEmpty() ? "" : ' ' + step.path);
+}
+
+TransferFailure FtpSession::Classify(int code, const Step& step) const {
+    long reply = 0;
+    curl_easy_getinfo(Handle(m_curl), CURLINFO_RESPONSE_CODE, &reply);
+    const int replyCode = static_cast<int>(reply);
+    const QByteArray where = Where(step);
+    switch (code) {
+        case CURLE_OK:
+            return {};
+        case CURLE_ABORTED_BY_CALLBACK:
+            return m_deadlinePassed ? TransferFailure{FailureReason::Timeout, where}
+                                    : TransferFailure{FailureReason::Aborted, {}};
+        case CURLE_LOGIN_DENIED:
+            return {FailureReason::LoginRefused, {}, replyCode};
+        default:
+            break;
+    }
+    if (!m_loggedIn) {
+        // Before the login only the connection itself can have failed, or
+        // the device kept its banner or its answer to the login to itself.
+        curl_off_t connected = 0;
+        curl_easy_getinfo(Handle(m_curl), CURLINFO_CONNECT_TIME_T, &connected);
+        if (code == CURLE_OPERATION_TIMEDOUT && connected > 0) {
+            return {FailureReason::Timeout, where};
+        }
+        return {FailureReason::ConnectFailed, {}, replyCode};
+    }
+    switch (code) {
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_FTP_ACCEPT_TIMEOUT:
+            return {FailureReason::Timeout, where};
+        case CURLE_REMOTE_ACCESS_DENIED:  // the directory change was refused
+            return {FailureReason::FolderMissing, m_directory, replyCode};
+        case CURLE_UPLOAD_FAILED:
+        case CURLE_REMOTE_FILE_NOT_FOUND:
+        case CURLE_FTP_COULDNT_RETR_FILE:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_WRITE_ERROR:  // more than a download may hold
+        case CURLE_FTP_PORT_FAILED:
+        case CURLE_FTP_ACCEPT_FAILED:
+        case CURLE_FTP_COULDNT_SET_TYPE:
+            if (step.refusal != FailureReason::None) {
+                return {step.refusal, step.path, replyCode};
+            }
+            break;
+        default:
+            break;
+    }
+    return {FailureReason::ConnectionLost, where};
+}
+
+bool FtpSession::Fail(FailureReason reason, const QByteArray& detail) {
+    m_failure = {reason, detail};
+    return false;
+}
 
 bool FtpSession::Connect() {
     if (!m_curl) {
-        return false;
+        return Fail(FailureReason::ConnectFailed, {});
     }
     Prepare("ftp://" + m_host + "/");
     curl_easy_setopt(Handle(m_curl), CURLOPT_NOBODY, 1L);
-    return Perform();
+    m_loggedIn = Perform({"login", {}});
+    return m_loggedIn;
 }
 
 bool FtpSession::ChangeDirectory(const QByteArray& directory) {
     Prepare(Url(directory));
     curl_easy_setopt(Handle(m_curl), CURLOPT_NOBODY, 1L);
-    if (!Perform()) {
+    const QByteArray previous = m_directory;
+    m_directory = directory;  // names the folder if it is missing
+    if (!Perform({"cwd", directory})) {
+        m_directory = previous;
         return false;
     }
-    m_directory = directory;
     return true;
 }
 
 bool FtpSession::Put(const QString& localPath, const QByteArray& remoteName, qint64* bytesSent) {
-    QFile file(localPath);
-    if (!IsSafeName(remoteName) || !file.open(QIODevice::ReadOnly)) {
-        return false;
+    const QByteArray remotePath = m_directory + remoteName;
+    if (!IsSafeName(remoteName)) {
+        return Fail(FailureReason::PutRefused, remotePath);
     }
+    QFile file;
+    try {
+        OpenRegularFile(file, localPath);
+    } catch (const FileError&) {
+        return Fail(FailureReason::LocalFile, QFile::encodeName(localPath));
+    }
+    const qint64 size = file.size();
     CURL* curl = Handle(m_curl);
     Prepare(Url(m_directory, remoteName));
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadFrom);
     curl_easy_setopt(curl, CURLOPT_READDATA, &file);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.size()));
-    const bool sent = Perform();
-    if (sent && bytesSent) {
-        *bytesSent += file.size();
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, ftp_limits::FinalReplyTimeoutS(size));
+    if (!Perform({"put", remotePath, FailureReason::PutRefused})) {
+        return file.error() == QFile::NoError
+                   ? false
+                   : Fail(FailureReason::LocalFile, QFile::encodeName(localPath));
     }
-    return sent;
+    if (bytesSent) {
+        *bytesSent += size;
+    }
+    return true;
 }
 
 bool FtpSession::Get(const QByteArray& remoteName, const QString& localPath) {
+    const QByteArray remotePath = m_directory + remoteName;
     if (!IsSafeName(remoteName)) {
-        return false;
+        return Fail(FailureReason::GetRefused, remotePath);
     }
     QByteArray content;
     CURL* curl = Handle(m_curl);
     Prepare(Url(m_directory, remoteName));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendTo);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &content);
-    if (!Perform()) {
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, ftp_limits::kFinalReplyFloorS);
+    if (!Perform({"get", remotePath, FailureReason::GetRefused})) {
         return false;
     }
     try {
         WriteFileAtomically(localPath, content);
     } catch (const FileError&) {
-        return false;
+        return Fail(FailureReason::LocalFile, QFile::encodeName(localPath));
     }
     return true;
 }
@@ -159,7 +300,7 @@ std::optional<QList<QByteArray>> FtpSession::ListNames() {
     curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendTo);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
-    if (!Perform()) {
+    if (!Perform({"list", m_directory})) {
         return std::nullopt;
     }
     QList<QByteArray> names;
@@ -175,18 +316,21 @@ std::optional<QList<QByteArray>> FtpSession::ListNames() {
 }
 
 bool FtpSession::Delete(const QByteArray& name) {
+    const QByteArray remotePath = m_directory + name;
     if (!IsSafeName(name)) {
-        return false;
+        return true;  // cannot be asked for, so passed over like a refusal
     }
-    // Quoted commands run before the directory change, so the path is absolute.
-    curl_slist* commands = curl_slist_append(nullptr, ("DELE " + m_directory + name).constData());
+    // Quoted commands run before the directory change, so the path is
+    // absolute; the leading "*" lets the device refuse it without libcurl
+    // closing the connection.
+    curl_slist* commands = curl_slist_append(nullptr, ("*DELE " + remotePath).constData());
     Prepare(Url(m_directory));
     curl_easy_setopt(Handle(m_curl), CURLOPT_NOBODY, 1L);
     curl_easy_setopt(Handle(m_curl), CURLOPT_QUOTE, commands);
-    const bool deleted = Perform();
+    const bool sent = Perform({"delete", remotePath});
     curl_easy_setopt(Handle(m_curl), CURLOPT_QUOTE, nullptr);
     curl_slist_free_all(commands);
-    return deleted;
+    return sent;
 }
 
 std::optional<qint64> FtpSession::RemoteSize(const QByteArray& name) {
@@ -197,7 +341,7 @@ std::optional<qint64> FtpSession::RemoteSize(const QByteArray& name) {
     Prepare(Url(m_directory, name));
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_off_t size = -1;
-    if (!Perform() ||
+    if (!Perform({"size", m_directory + name}) ||
         curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size) != CURLE_OK ||
         size < 0) {
         return std::nullopt;

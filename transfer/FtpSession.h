@@ -3,25 +3,40 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 
-// Limits that keep a device which stops answering from holding the tool.
+#include "TransferFailure.h"
+
+// Limits that keep a device which stops answering, or trickles, from holding
+// the tool, while a slow device still gets the time it needs.
 namespace ftp_limits {
-constexpr long kConnectTimeoutMs = 5000;
-constexpr long kResponseTimeoutS = 10;    // each reply of the server
-constexpr long kAcceptTimeoutMs = 10000;  // the device connecting back in active mode
-constexpr long kLowSpeedBytesPerS = 1;
-constexpr long kLowSpeedTimeS = 10;  // slower than the above for this long fails
+constexpr long kLoginTimeoutMs = 10000;   // connection, banner and login together
+constexpr long kReplyTimeoutS = 20;       // each reply to a command
+constexpr long kAcceptTimeoutMs = 20000;  // the device connecting back in active mode
+// A transfer slower than the floor rate for the floor time fails.
+constexpr long kFloorBytesPerS = 1024;
+constexpr long kFloorTimeS = 30;
+constexpr long kFinalReplyFloorS = 60;
 constexpr qint64 kMaxDownloadBytes = 64 << 20;
+
+// The wait for the reply that ends a transfer of `bytes`: the device may still
+// be taking them in, or storing them, at the floor rate.
+long FinalReplyTimeoutS(qint64 bytes);
+// The whole of a transfer of `bytes`: its commands, its data at the floor rate
+// and the final reply.
+std::chrono::milliseconds TransferDeadline(qint64 bytes);
 }  // namespace ftp_limits
 
 // Starts the network layer once per process; false when it cannot be started.
 bool NetworkStartup();
 
 // One FTP connection to one device, port 21, active mode, binary transfers.
-// Every operation answers success or failure; the details are not kept. The
-// connection is kept between operations and closed with the session.
+// Every operation answers success or failure, and failure() tells why the last
+// one failed. The connection is opened once and kept between operations; once
+// it is lost, every later operation fails at once, for the reason it was lost,
+// without logging in again.
 class FtpSession {
 public:
     // poll is called regularly while an operation runs; false aborts it.
@@ -40,18 +55,45 @@ public:
     bool Get(const QByteArray& remoteName, const QString& localPath);
     // The names in the current directory; nullopt when the listing fails.
     std::optional<QList<QByteArray>> ListNames();
+    // Asks the device to delete a file of the current directory. A refused
+    // deletion is passed over and keeps the connection: false only when the
+    // request itself could not be made.
     bool Delete(const QByteArray& name);
     std::optional<qint64> RemoteSize(const QByteArray& name);
 
     const QByteArray& currentDirectory() const { return m_directory; }
+    // Why the last operation failed; empty after one that succeeded.
+    const TransferFailure& failure() const { return m_failure; }
+
+    // For libcurl's callbacks.
+    bool KeepGoing(qint64 bytes);
+    bool MayOpenControlConnection();
 
 private:
+    // What an operation does, for the failure it may end in.
+    struct Step {
+        const char* verb;                             // "login", "cwd", "put", ...
+        QByteArray path;                              // the remote directory or file
+        FailureReason refusal = FailureReason::None;  // what the server's "no" means
+    };
+
     void Prepare(const QByteArray& url);
-    bool Perform();
+    bool Perform(const Step& step);
+    static QByteArray Where(const Step& step);
+    TransferFailure Classify(int code, const Step& step) const;
+    bool Fail(FailureReason reason, const QByteArray& detail);
     QByteArray Url(const QByteArray& directory, const QByteArray& name = {}) const;
 
     void* m_curl;
     QByteArray m_host, m_user, m_password;
     QByteArray m_directory = "/";
     std::function<bool()> m_poll;
+    TransferFailure m_failure;
+    TransferFailure m_lastRequestFailure;  // of the last operation that reached the device
+    bool m_controlOpened = false;
+    bool m_reopenRefused = false;  // the running operation found the connection gone
+    bool m_loggedIn = false;
+    // The running operation's start and whether its deadline passed.
+    std::chrono::steady_clock::time_point m_started;
+    bool m_deadlinePassed = false;
 };

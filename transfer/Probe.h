@@ -11,7 +11,8 @@
 // matching echo reply came back within timeoutMs. Uses a raw ICMP socket where
 // the process may open one, otherwise the unprivileged ICMP datagram socket.
 // Text that is not a dotted address, and the broadcast address, answer false.
-// Safe to call from several threads at once.
+// Safe to call from several threads at once: probes in flight at the same time
+// share one socket, and each takes only the reply that carries its numbers.
 bool PingHost(const QByteArray& address, int timeoutMs);
 
 // Probes every address at once; answers, in order, whether each answered

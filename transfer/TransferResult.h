@@ -23,6 +23,18 @@ struct SentFile {
 struct TransferHooks {
     Prober probe = PingHost;
     std::vector<SentFile>* sent = nullptr;
-    // Filled with the reason when the transfer fails.
+    // Filled with the first reason the transfer fails for.
     TransferFailure* failure = nullptr;
+
+    // For the transfers: clear the record at the start, then note failures.
+    void Begin() const {
+        if (failure) {
+            *failure = {};
+        }
+    }
+    void Note(const TransferFailure& reason) const {
+        if (failure && !*failure) {
+            *failure = reason;
+        }
+    }
 };

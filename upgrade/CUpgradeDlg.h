@@ -73,8 +73,10 @@ public:
     std::array<QIcon, 5> m_imageList;
     QToolBar* m_wndToolBar;
     CProgressDlg m_dlgProgress;
-    // The probe the runs use; tests put a fake in its place.
+    // The probe the runs use, and the check of the right to ping; tests put
+    // fakes in their place.
     TransferHooks m_hooks;
+    std::function<bool()> m_canPing = CanPing;
 
 private:
     void FitColumns();

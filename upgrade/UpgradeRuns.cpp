@@ -7,6 +7,7 @@
 #include "AddressBookTransfer.h"
 #include "CUpgradeDlg.h"
 #include "FirmwareUpload.h"
+#include "PingRightsWarning.h"
 #include "Platform.h"
 #include "Texts.h"
 
@@ -66,6 +67,7 @@ void CUpgradeDlg::OnCheckConnections() {
         platform::MessageBox(texts::NoItemInList);
         return;
     }
+    WarnWithoutPingRights(m_canPing);
     SetBusy(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     for (int row = 0; row < rows; ++row) {
@@ -100,6 +102,7 @@ void CUpgradeDlg::OnUpgradeList() {
         m_dlgProgress.Hide();
         return;
     }
+    WarnWithoutPingRights(m_canPing);
     SetBusy(true);
     m_dlgProgress.Reset();
     m_dlgProgress.SetCaption("Upgrade List");
@@ -124,6 +127,7 @@ void CUpgradeDlg::OnUpgradeSelection() {
         m_dlgProgress.Hide();
         return;
     }
+    WarnWithoutPingRights(m_canPing);
     SetBusy(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_dlgProgress.Reset();

@@ -101,12 +101,17 @@ TEST_F(AddressBookTransfer, EmptyUserAndPasswordAreSentAsEmpty) {
     EXPECT_EQ(ReadFile(devices->Path("127.0.0.4", "RFA/Addrbook.cpe")), Bytes(54));
 }
 
-TEST_F(AddressBookTransfer, SilentDeviceFailsWithinTheTimeLimits) {
+TEST_F(AddressBookTransfer, SilentDeviceFailsWithinTheLoginLimit) {
     const QString source = local.filePath("book.cpe");
     ASSERT_TRUE(WriteFile(source, Bytes(54)));
+    TransferFailure failure;
+    TransferHooks hooks;
+    hooks.failure = &failure;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(UploadAddressBook(source, kSilent, progress), TransferFtpFailed);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(UploadAddressBook(source, kSilent, progress, hooks), TransferFtpFailed);
+    EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
+    EXPECT_EQ(failure.reason, FailureReason::Timeout);
+    EXPECT_EQ(failure.detail, "login");
 }
 
 TEST_F(AddressBookTransfer, DownloadReplacesTheLocalFileOnlyOnSuccess) {

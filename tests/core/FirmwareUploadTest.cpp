@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -121,6 +125,61 @@ TEST_F(FirmwareUpload, RefusedLoginAndDroppedConnectionFail) {
     TransferHooks silentNetwork;
     silentNetwork.probe = [](const QByteArray&, int) { return false; };
     EXPECT_EQ(UploadFirmware(firmware.path(), kDevice, progress, silentNetwork), TransferNoAnswer);
+}
+
+TEST_F(FirmwareUpload, RefusedDeletionsKeepTheOneConnection) {
+    ASSERT_TRUE(WriteFile(Local("main.bin"), "main"));
+    ASSERT_TRUE(WriteFile(Local("Doc/manual.pdf"), "manual"));
+    ASSERT_TRUE(WriteFile(Local("Images/logo.bmp"), "logo"));
+    // Folders with a period in their name cannot be deleted as files.
+    for (const char* folder : {"RFA/Doc/old.d", "RFA/Doc/older.d", "RFA/Images/icons.v1"}) {
+        ASSERT_TRUE(QDir().mkpath(Remote(folder)));
+    }
+    ASSERT_TRUE(WriteFile(Remote("RFA/Doc/old.txt")));
+
+    EXPECT_EQ(UploadFirmware(firmware.path(), kDevice, progress), TransferDone);
+    EXPECT_EQ(Entries(Remote("RFA/Doc")), (QStringList{"manual.pdf", "old.d", "older.d"}));
+    EXPECT_EQ(ReadFile(Remote("RFA/Images/logo.bmp")), "logo");
+    const QByteArrayList commands = devices->Commands("127.0.0.12");
+    EXPECT_EQ(commands.count("USER"), 1);
+    EXPECT_EQ(commands.count("DELE"), 4);
+    EXPECT_EQ(commands.count("STOR"), 3);
+}
+
+TEST_F(FirmwareUpload, LostConnectionFailsTheRestWithoutLoggingInAgain) {
+    for (const char* name : {"a.bin", "b.bin", "c.bin"}) {
+        ASSERT_TRUE(WriteFile(Local(name)));
+    }
+    TransferFailure failure;
+    TransferHooks hooks;
+    hooks.failure = &failure;
+    EXPECT_EQ(UploadFirmware(firmware.path(), {"127.0.0.14", "admin", "admin"}, progress, hooks),
+              TransferFtpFailed);
+    EXPECT_EQ(failure.reason, FailureReason::ConnectionLost);
+    EXPECT_EQ(devices->Commands("127.0.0.14").count("USER"), 1);
+    EXPECT_EQ(progress.StepBar().pos(), 1);  // the others failed their directory change
+}
+
+TEST_F(FirmwareUpload, OnlyRegularFilesAreSent) {
+    ASSERT_TRUE(WriteFile(Local("main.bin"), "main"));
+    ASSERT_TRUE(WriteFile(Local("Doc/manual.pdf"), "manual"));
+    for (const char* pipe : {"pipe.bin", "Doc/pipe.pdf"}) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(Local(pipe)).constData(), 0600), 0);
+    }
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(Local("broken.lnk")).constData()), 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(Local("socket"));
+    ASSERT_LT(socketPath.size(), static_cast<qsizetype>(sizeof address.sun_path));
+    std::strcpy(address.sun_path, socketPath.constData());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    EXPECT_EQ(UploadFirmware(firmware.path(), kDevice, progress), TransferDone);
+    ::close(listener);
+    EXPECT_EQ(progress.StepBar().upper(), 2);
+    EXPECT_EQ(Entries(Remote("RFA")), (QStringList{"Doc", "Images", "main.bin"}));
+    EXPECT_EQ(Entries(Remote("RFA/Doc")), QStringList{"manual.pdf"});
 }
 
 TEST(FirmwareSteps, ListedNames) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <grp.h>
 #include <linux/capability.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <QtEndian>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -79,6 +81,34 @@ TEST(Probe, ParallelProbesEachGetTheirOwnReply) {
     }
     EXPECT_EQ(answered, 160);
     EXPECT_EQ(PeekCounter(), before + 160);
+}
+
+TEST(Probe, ManyProbesAtOnceLoseNoReply) {
+    std::vector<QByteArray> addresses;
+    for (int host = 1; host <= 254; ++host) {
+        addresses.push_back("127.0.0." + QByteArray::number(host));
+    }
+    const int32_t before = PeekCounter();
+    const std::vector<bool> answered = PingHosts(addresses, 1000);
+    EXPECT_EQ(std::count(answered.begin(), answered.end(), true), 254);
+    EXPECT_EQ(PeekCounter(), before + 254);
+
+    // As a fleet check runs: 64 workers taking the next device of the list,
+    // again and again.
+    std::atomic<int> next{0}, unanswered{0};
+    const int rounds = 40, probes = rounds * static_cast<int>(addresses.size());
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 64; ++w) {
+        workers.emplace_back([&] {
+            for (int i = next++; i < probes; i = next++) {
+                unanswered += PingHost(addresses[i % addresses.size()], 1000) ? 0 : 1;
+            }
+        });
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    EXPECT_EQ(unanswered, 0);
 }
 
 namespace {
@@ -207,6 +237,41 @@ int ProbeWithoutRawSockets() {
 }
 
 }  // namespace
+
+namespace {
+
+// As an unprivileged user, with datagram ICMP sockets closed to every group, in
+// a namespace of its own. Exit codes: 0 all well, 77 cannot be arranged here.
+int ProbeWithoutAnyRights() {
+    if (!EnterOwnNetworkNamespace()) {
+        return 77;
+    }
+    std::ofstream("/proc/sys/net/ipv4/ping_group_range") << "1 0";
+    const gid_t nobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+        ::setresuid(nobody, nobody, nobody) != 0) {
+        return 77;
+    }
+    const int32_t before = PeekCounter();
+    if (CanPing()) {
+        return 1;
+    }
+    if (PingHost("127.0.0.1", 100)) {
+        return 2;
+    }
+    return PeekCounter() == before ? 0 : 3;
+}
+
+}  // namespace
+
+TEST(Probe, NoRightsToPingAreDetected) {
+    EXPECT_TRUE(CanPing());
+    const int status = InChild(ProbeWithoutAnyRights);
+    if (status == 77) {
+        GTEST_SKIP() << "cannot become an unprivileged user in a namespace here";
+    }
+    EXPECT_EQ(status, 0) << "1: CanPing answered true, 2: a probe answered, 3: counters moved";
+}
 
 TEST(Probe, DatagramSocketServesWhereRawSocketsAreRefused) {
     const int status = InChild(ProbeWithoutRawSockets);

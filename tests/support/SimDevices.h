@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -17,8 +18,12 @@ public:
     bool ready() const { return m_ready; }
     // A path inside a device's FTP tree, such as "RFA/Addrbook.cpe".
     QString Path(const QString& address, const QString& relative) const;
+    // The commands a device received so far, in order, without their arguments.
+    QByteArrayList Commands(const QString& address) const;
 
 private:
+    QString LogPath() const;
+
     QTemporaryDir m_root;
     QProcess m_process;
     bool m_ready = false;
