@@ -85,23 +85,24 @@ int Open() {
     return ends[0];
 }
 
-bool SendTo(int channel, const void* message, size_t size, const sockaddr_in& to) {
+ssize_t SendTo(int channel, const void* message, size_t size, const sockaddr_in& to) {
     iovec parts[2] = {{const_cast<in_addr*>(&to.sin_addr), kAddressSize},
                       {const_cast<void*>(message), size}};
     msghdr packet{};
     packet.msg_iov = parts;
     packet.msg_iovlen = 2;
-    return ::sendmsg(channel, &packet, MSG_NOSIGNAL) == static_cast<ssize_t>(kAddressSize + size);
+    const ssize_t sent = ::sendmsg(channel, &packet, MSG_NOSIGNAL);
+    return sent == static_cast<ssize_t>(kAddressSize + size) ? static_cast<ssize_t>(size) : -1;
 }
 
-ssize_t ReceiveFrom(int channel, uint8_t* buffer, size_t size, sockaddr_in* from) {
+ssize_t ReceiveFrom(int channel, void* buffer, size_t size, int flags, sockaddr_in* from) {
     *from = sockaddr_in{};
     from->sin_family = AF_INET;
     iovec parts[2] = {{&from->sin_addr, kAddressSize}, {buffer, size}};
     msghdr packet{};
     packet.msg_iov = parts;
     packet.msg_iovlen = 2;
-    const ssize_t received = ::recvmsg(channel, &packet, 0);
+    const ssize_t received = ::recvmsg(channel, &packet, flags);
     return received < static_cast<ssize_t>(kAddressSize) ? -1 : received - kAddressSize;
 }
 

@@ -18,14 +18,14 @@ namespace ping_relay {
 // -1 when there is no relay or it cannot ping either.
 int Open();
 
-// Sends one ICMP message to an address through the channel; answers whether
-// the relay took it.
-bool SendTo(int channel, const void* message, size_t size, const sockaddr_in& to);
+// Sends one ICMP message to an address through the channel, as sendto does:
+// answers the message's size when the relay took it, else -1.
+ssize_t SendTo(int channel, const void* message, size_t size, const sockaddr_in& to);
 
 // Receives one echo reply, the IPv4 packet with its header as a raw socket
-// gives it, and its source. Answers the packet's size, or -1 when nothing was
-// received or the relay has gone.
-ssize_t ReceiveFrom(int channel, uint8_t* buffer, size_t size, sockaddr_in* from);
+// gives it, and its source, as recvfrom does. Answers the packet's size, or -1
+// when nothing was received or the relay has gone.
+ssize_t ReceiveFrom(int channel, void* buffer, size_t size, int flags, sockaddr_in* from);
 
 namespace testing {
 // Uses this relay program instead of looking for one; empty looks again.

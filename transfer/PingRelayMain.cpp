@@ -122,6 +122,10 @@ int main() {
     }
     icmp_filter onlyEchoReplies{~(1u << ICMP_ECHOREPLY)};
     ::setsockopt(icmp, SOL_RAW, ICMP_FILTER, &onlyEchoReplies, sizeof onlyEchoReplies);
+    // Room for the replies of many probes at once, as far as the system allows.
+    const int room = 1 << 20;
+    ::setsockopt(icmp, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+    ::setsockopt(STDIN_FILENO, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
 
     // The caller waits for this process; the relay lives on in a child of its own.
     const pid_t relay = ::fork();

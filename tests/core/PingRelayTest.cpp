@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -100,7 +101,7 @@ int NextReply(int channel) {
     }
     uint8_t packet[1500];
     sockaddr_in from{};
-    const ssize_t size = ReceiveFrom(channel, packet, sizeof packet, &from);
+    const ssize_t size = ReceiveFrom(channel, packet, sizeof packet, 0, &from);
     return size > 0 && from.sin_addr.s_addr == htonl(INADDR_LOOPBACK)
                ? EchoReplyIdentifier(packet, size)
                : -1;
@@ -122,21 +123,28 @@ int NextOutgoingType(int observer) {
     }
 }
 
-// As nobody, with neither raw nor datagram ICMP sockets, in a namespace of its
-// own; a raw socket opened before giving up root watches the loopback. Exit
-// codes: 0 all well, 77 cannot be arranged here, others name the failure.
-int PingThroughTheRelayAsNobody(const std::string& relay) {
+// Gives up root and ping rights, with datagram ICMP sockets closed to every
+// group of this network namespace. False when that cannot be
+// arranged here.
+bool BecomeNobodyWithoutPingRights() {
+    std::ofstream("/proc/sys/net/ipv4/ping_group_range") << "1 0";
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+        ::setresuid(65534, 65534, 65534) != 0) {
+        return false;
+    }
+    return ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP) < 0 &&
+           ::socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP) < 0;
+}
+
+// Through the relay, with a raw socket opened before giving up root watching
+// the loopback. Exit codes: 0 all well, 77 cannot be arranged here, others name
+// the failure.
+int PingThroughTheRelay(const std::string& relay) {
     if (!EnterOwnNetworkNamespace()) {
         return 77;
     }
-    std::ofstream("/proc/sys/net/ipv4/ping_group_range") << "1 0";
     const int observer = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
-    if (observer < 0 || ::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-        ::setresuid(65534, 65534, 65534) != 0) {
-        return 77;
-    }
-    if (::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP) >= 0 ||
-        ::socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP) >= 0) {
+    if (observer < 0 || !BecomeNobodyWithoutPingRights()) {
         return 77;
     }
     ping_relay::testing::SetProgram(relay);
@@ -146,7 +154,7 @@ int PingThroughTheRelayAsNobody(const std::string& relay) {
     }
     const sockaddr_in loopback = Loopback();
     const QByteArray request = Message(8, kAsked);
-    if (!SendTo(channel, request.constData(), request.size(), loopback) ||
+    if (SendTo(channel, request.constData(), request.size(), loopback) != request.size() ||
         NextReply(channel) != kAsked) {
         return 2;
     }
@@ -172,29 +180,75 @@ int PingThroughTheRelayAsNobody(const std::string& relay) {
     return 0;
 }
 
+// The probe without ping rights: the relay serves, and loses none of the
+// replies to a whole list probed at once. Exit codes as above.
+int ProbeThroughTheRelay(const std::string& relay) {
+    if (!EnterOwnNetworkNamespace() || !BecomeNobodyWithoutPingRights()) {
+        return 77;
+    }
+    ping_relay::testing::SetProgram(relay);
+    if (!CanPing()) {
+        return 1;
+    }
+    std::vector<QByteArray> addresses;
+    for (int host = 1; host <= 254; ++host) {
+        addresses.push_back("127.0.1." + QByteArray::number(host));
+    }
+    const int32_t before = probe::PeekCounter();
+    const std::vector<bool> answered = PingHosts(addresses, 1000);
+    if (std::count(answered.begin(), answered.end(), true) != 254) {
+        return 2;
+    }
+    return probe::PeekCounter() == before + 254 ? 0 : 3;
+}
+
+// A copy of the relay with its capability, where nobody may run it.
+class RelayWithRights : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QDir bin = QFileInfo(QFileInfo("/proc/self/exe").symLinkTarget()).dir();
+        const QDir folder(bin.filePath("relay-with-rights"));
+        folder.mkpath(".");
+        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ExeOwner | QFile::ReadOther |
+                                                 QFile::ExeOther);
+        m_relay = folder.filePath(kProgramName);
+        QFile::remove(m_relay);
+        ASSERT_TRUE(QFile::copy(bin.filePath(kProgramName), m_relay));
+        struct statvfs mount {};
+        const QByteArray command =
+            "setcap cap_net_raw+ep '" + m_relay.toLocal8Bit() + "' 2>/dev/null";
+        if (::statvfs(folder.path().toLocal8Bit(), &mount) != 0 || (mount.f_flag & ST_NOSUID) ||
+            std::system(command.constData()) != 0) {
+            GTEST_SKIP() << "cannot give a program a capability here";
+        }
+    }
+    void TearDown() override { QFile::remove(m_relay); }
+
+    int InChildWithRelay(int (*check)(const std::string&)) {
+        const std::string relay = m_relay.toStdString();
+        return InChild([&] { return check(relay); });
+    }
+
+    QString m_relay;
+};
+
 }  // namespace
 
-TEST(PingRelay, AProcessWithoutPingRightsPingsThroughTheRelayAndNoMore) {
-    // A copy with the capability, where nobody may run it.
-    const QDir bin = QFileInfo(QFileInfo("/proc/self/exe").symLinkTarget()).dir();
-    const QDir folder(bin.filePath("relay-with-rights"));
-    folder.mkpath(".");
-    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                             QFile::ReadOther | QFile::ExeOther);
-    const QString relay = folder.filePath(kProgramName);
-    QFile::remove(relay);
-    ASSERT_TRUE(QFile::copy(bin.filePath(kProgramName), relay));
-    struct statvfs mount {};
-    const QByteArray command = "setcap cap_net_raw+ep '" + relay.toLocal8Bit() + "' 2>/dev/null";
-    if (::statvfs(folder.path().toLocal8Bit(), &mount) != 0 || (mount.f_flag & ST_NOSUID) ||
-        std::system(command.constData()) != 0) {
-        GTEST_SKIP() << "cannot give a program a capability here";
-    }
-    const int status = InChild([&] { return PingThroughTheRelayAsNobody(relay.toStdString()); });
-    QFile::remove(relay);
+TEST_F(RelayWithRights, AProcessWithoutPingRightsPingsThroughItAndNoMore) {
+    const int status = InChildWithRelay(PingThroughTheRelay);
     if (status == 77) {
         GTEST_SKIP() << "cannot take ping rights away here";
     }
     EXPECT_EQ(status, 0) << "1: no relay, 2: no reply through it, 3: passed a reply to another's "
                             "request, 4: sent a message that is no echo request";
+}
+
+TEST_F(RelayWithRights, TheProbeFallsBackToItAndLosesNoReply) {
+    const int status = InChildWithRelay(ProbeThroughTheRelay);
+    if (status == 77) {
+        GTEST_SKIP() << "cannot take ping rights away here";
+    }
+    EXPECT_EQ(status, 0) << "1: CanPing answered false, 2: a device that answered was missed, "
+                            "3: counters moved wrongly";
 }
