@@ -1,11 +1,28 @@
 #include "CommandSupport.h"
 
 #include <QFile>
+#include <cstdio>
 #include <set>
 
 #include "FileError.h"
 #include "FileIo.h"
 #include "Report.h"
+
+QByteArray ReadOrFail(const QString& path) {
+    try {
+        return ReadWholeFile(path);
+    } catch (const FileError& e) {
+        throw CommandError{e.Report()};
+    }
+}
+
+void WriteOrFail(const QString& path, const QByteArray& data, bool privateFile) {
+    try {
+        WriteFileAtomically(path, data, privateFile);
+    } catch (const FileError& e) {
+        throw CommandError{e.Report()};
+    }
+}
 
 std::vector<Device> ReadDevices(const QString& path) {
     std::vector<DeviceEntry> rows;
@@ -44,22 +61,21 @@ std::set<int> ParseRows(const QByteArray& text, int count) {
     return rows;
 }
 
-std::vector<Device> SelectRows(const std::vector<Device>& devices, const Arguments& arguments) {
-    const auto only = arguments.Value("only");
-    if (!only) {
+std::vector<Device> SelectRows(const std::vector<Device>& devices, const std::string& only) {
+    if (only.empty()) {
         return devices;
     }
     std::vector<Device> selected;
-    for (int row : ParseRows(*only, static_cast<int>(devices.size()))) {
+    for (int row : ParseRows(QByteArray::fromStdString(only), static_cast<int>(devices.size()))) {
         selected.push_back(devices[row - 1]);
     }
     return selected;
 }
 
-QByteArray Password(const Arguments& arguments) {
-    if (const auto file = arguments.Value("password-file")) {
+QByteArray Password(const std::string& passwordFile) {
+    if (!passwordFile.empty()) {
         try {
-            const QByteArray content = ReadWholeFile(QFile::decodeName(*file));
+            const QByteArray content = ReadWholeFile(PathArgument(passwordFile));
             return content.split('\n').front().replace("\r", "");
         } catch (const FileError& e) {
             throw CommandError{e.Report()};
@@ -68,23 +84,19 @@ QByteArray Password(const Arguments& arguments) {
     return qgetenv("VARNEL_PASSWORD");
 }
 
-RunOptions RunOptionsFrom(const Arguments& arguments) {
-    RunOptions options;
-    options.jobs = NumberOption(arguments, "jobs", 4, 1);
-    options.retries = NumberOption(arguments, "retries", 0, 0);
-    options.retryPause = SecondsOption(arguments, "retry-pause", 2);
-    return options;
-}
-
 int Finish(const char* command, const std::vector<DeviceOutcome>& results,
-           const Arguments& arguments) {
-    PrintResults(command, results, arguments.Has("json"));
-    if (const QString report = arguments.Path("report"); !report.isEmpty()) {
+           const OutputOptions& output) {
+    const RunResults run{command, results};
+    PrintResults(run, output.json);
+    const int status = AllSucceeded(results) ? 0 : 1;
+    if (const QString report = PathArgument(output.report); !report.isEmpty()) {
         try {
-            WriteCsvReport(report, results);
+            WriteFileAtomically(report, CsvReport(run));
         } catch (const FileError& e) {
-            throw CommandError{e.Report()};
+            // The devices have been worked on: not a usage error.
+            std::fprintf(stderr, "varnelctl: %s\n", e.Report().toLocal8Bit().constData());
+            return 1;
         }
     }
-    return ExitStatus(results);
+    return status;
 }

@@ -2,29 +2,31 @@
 
 #include <QString>
 #include <set>
+#include <string>
 #include <vector>
 
-#include "Arguments.h"
+#include "CommandLine.h"
 #include "DeviceRun.h"
+#include "Report.h"
 
-// A file that cannot be read or written, or a list the command cannot use.
-struct CommandError {
-    QString text;
-};
+// A whole file; throws CommandError.
+QByteArray ReadOrFail(const QString& path);
+// Replaces a file once all of it is written; a private file is readable by its
+// owner only. Throws CommandError.
+void WriteOrFail(const QString& path, const QByteArray& data, bool privateFile = false);
 
 // Every row of a device list, numbered from 1. Throws CommandError.
 std::vector<Device> ReadDevices(const QString& path);
-// The rows named by "1,3,5" or "2-4"; all rows without the option. Throws UsageError.
-std::vector<Device> SelectRows(const std::vector<Device>& devices, const Arguments& arguments);
-// A password from --password-file (its first line) or $VARNEL_PASSWORD; empty without either.
-QByteArray Password(const Arguments& arguments);
-// --jobs (default 4), --retries, --retry-pause.
-RunOptions RunOptionsFrom(const Arguments& arguments);
+// The rows named by "1,3,5" or "2-4"; all rows for an empty text. Throws UsageError.
+std::vector<Device> SelectRows(const std::vector<Device>& devices, const std::string& only);
+// A password from a file (its first line) or, without one, $VARNEL_PASSWORD;
+// empty without either.
+QByteArray Password(const std::string& passwordFile);
 // Row numbers from 1 to count, as "1,3,5" or "2-4". Throws UsageError.
 std::set<int> ParseRows(const QByteArray& text, int count);
 // Prints the results (--json), writes --report, answers the exit status.
 int Finish(const char* command, const std::vector<DeviceOutcome>& results,
-           const Arguments& arguments);
+           const OutputOptions& output);
 
 // A device list file may be written where the windows will read it again.
 constexpr int kMaxDevices = 254;

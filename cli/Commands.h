@@ -1,12 +1,11 @@
 #pragma once
 
-#include "Arguments.h"
+#include "CommandLine.h"
 
-// The sub-commands; each answers the exit status and may throw UsageError or
-// CommandError.
-int CheckCommand(const Arguments& arguments);
-int UpgradeCommand(const Arguments& arguments);
-int DownloadCommand(const Arguments& arguments);
-int BackupCommand(const Arguments& arguments);
-int DevicesCommand(const Arguments& arguments);
-int AddressBookCommand(const Arguments& arguments);
+// The sub-commands, each in its own unit with its options and help text.
+Command AddCheckCommand(CLI::App& app);
+Command AddUpgradeCommand(CLI::App& app);
+Command AddDownloadCommand(CLI::App& app);
+Command AddBackupCommand(CLI::App& app);
+Command AddDevicesCommand(CLI::App& app);
+Command AddAddressBookCommand(CLI::App& app);

@@ -7,33 +7,74 @@ bool NeedsQuotes(const QByteArray& field) {
            field.contains('\r') || field.startsWith(' ') || field.endsWith(' ');
 }
 
+// Apostrophes, then a character that starts a formula.
+bool LooksLikeFormula(const QByteArray& field, qsizetype apostrophes) {
+    static const QByteArray kFormulaStart = "=+-@\t\r";
+    return field.size() > apostrophes && kFormulaStart.contains(field[apostrophes]);
+}
+
+qsizetype LeadingApostrophes(const QByteArray& field) {
+    qsizetype count = 0;
+    while (count < field.size() && field[count] == '\'') {
+        ++count;
+    }
+    return count;
+}
+
+QByteArray Neutralised(const QByteArray& field) {
+    return LooksLikeFormula(field, LeadingApostrophes(field)) ? '\'' + field : field;
+}
+
+QByteArray Restored(const QByteArray& field) {
+    const qsizetype apostrophes = LeadingApostrophes(field);
+    return apostrophes > 0 && LooksLikeFormula(field, apostrophes) ? field.mid(1) : field;
+}
+
 }  // namespace
 
 QByteArray CsvLine(const CsvRow& fields) {
     QList<QByteArray> written;
     for (const QByteArray& field : fields) {
-        written << (NeedsQuotes(field) ? '"' + QByteArray(field).replace("\"", "\"\"") + '"'
-                                       : field);
+        const QByteArray safe = Neutralised(field);
+        written << (NeedsQuotes(safe) ? '"' + QByteArray(safe).replace("\"", "\"\"") + '"' : safe);
     }
     return written.join(',') + "\r\n";
 }
 
-QList<CsvRow> ParseCsv(const QByteArray& document) {
-    QList<CsvRow> rows;
-    CsvRow row;
+QList<CsvRecord> ParseCsv(const QByteArray& document) {
+    QList<CsvRecord> rows;
+    CsvRecord row{1, {}};
     QByteArray field;
     bool quoted = false;
     bool rowStarted = false;
-    for (qsizetype i = 0; i < document.size(); ++i) {
+    int line = 1;
+    const auto endField = [&] {
+        row.fields << Restored(field);
+        field.clear();
+    };
+    const auto endRow = [&](int nextLine) {
+        if (rowStarted || !field.isEmpty()) {
+            endField();
+            rows << row;
+        }
+        row = {nextLine, {}};
+        field.clear();
+        rowStarted = false;
+    };
+    const qsizetype start = document.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    for (qsizetype i = start; i < document.size(); ++i) {
         const char c = document[i];
+        const char next = i + 1 < document.size() ? document[i + 1] : '\0';
+        const bool lineEnd = c == '\n' || (c == '\r' && next != '\n');
         if (quoted) {
-            if (c == '"' && i + 1 < document.size() && document[i + 1] == '"') {
+            if (c == '"' && next == '"') {
                 field += '"';
                 ++i;
             } else if (c == '"') {
                 quoted = false;
             } else {
                 field += c;
+                line += lineEnd;
             }
             continue;
         }
@@ -41,28 +82,18 @@ QList<CsvRow> ParseCsv(const QByteArray& document) {
             quoted = true;
             rowStarted = true;
         } else if (c == ',') {
-            row << field;
-            field.clear();
+            endField();
             rowStarted = true;
         } else if (c == '\n' || c == '\r') {
-            if (c == '\r' && i + 1 < document.size() && document[i + 1] == '\n') {
+            if (c == '\r' && next == '\n') {
                 ++i;
             }
-            if (rowStarted || !field.isEmpty()) {
-                row << field;
-                rows << row;
-            }
-            row.clear();
-            field.clear();
-            rowStarted = false;
+            endRow(++line);
         } else {
             field += c;
             rowStarted = true;
         }
     }
-    if (rowStarted || !field.isEmpty()) {
-        row << field;
-        rows << row;
-    }
+    endRow(line);
     return rows;
 }

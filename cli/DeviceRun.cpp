@@ -1,108 +1,63 @@
 #include "DeviceRun.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <mutex>
 #include <thread>
 
 #include "Interrupt.h"
-
-const char* OutcomeName(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::Done:
-            return "done";
-        case Outcome::Reachable:
-            return "reachable";
-        case Outcome::FtpFailed:
-            return "ftp-failed";
-        case Outcome::NoAnswer:
-            return "unreachable";
-        case Outcome::VerifyFailed:
-            return "verify-failed";
-        case Outcome::Aborted:
-            return "aborted";
-        case Outcome::NotReached:
-            return "not-reached";
-    }
-    return "unknown";
-}
-
-bool Succeeded(Outcome outcome) {
-    return outcome == Outcome::Done || outcome == Outcome::Reachable;
-}
-
-bool Retryable(Outcome outcome) {
-    return outcome == Outcome::FtpFailed || outcome == Outcome::NoAnswer ||
-           outcome == Outcome::VerifyFailed;
-}
+#include "Probe.h"
 
 namespace {
 
-// The lines on stderr, one writer at a time.
-class Display {
-public:
-    explicit Display(int total) : m_total(total), m_bar(isatty(STDOUT_FILENO) != 0) {}
+using Clock = std::chrono::steady_clock;
 
-    void Ended(const DeviceOutcome& result) {
-        const std::lock_guard lock(m_mutex);
-        ++m_ended;
-        if (m_bar) {
-            std::fputs("\r\033[K", stderr);
-        }
-        std::fprintf(stderr, "[%d/%d] row %d %s: %s (%d attempt%s, %.1f s)\n", m_ended, m_total,
-                     result.device.row, result.device.entry.ipAddress.constData(),
-                     OutcomeName(result.outcome), result.attempts, result.attempts == 1 ? "" : "s",
-                     result.seconds);
-        DrawBar();
-    }
-    void Started() {
-        const std::lock_guard lock(m_mutex);
-        ++m_started;
-        DrawBar();
-    }
-    void Finish() {
-        if (m_bar) {
-            std::fputs("\r\033[K", stderr);
-        }
-    }
-
-private:
-    void DrawBar() {
-        if (!m_bar) {
-            return;
-        }
-        constexpr int kWidth = 30;
-        const int filled = m_total ? m_ended * kWidth / m_total : kWidth;
-        std::fprintf(stderr, "\r[%.*s%*s] %d/%d ended, %d under way", filled,
-                     "==============================", kWidth - filled, "", m_ended, m_total,
-                     m_started - m_ended);
-        std::fflush(stderr);
-    }
-
-    std::mutex m_mutex;
-    int m_total;
-    int m_started = 0;
-    int m_ended = 0;
-    bool m_bar;
-};
-
-bool Continuing() { return !Interrupted(); }
+// Probes sent at once; a list may hold more devices than the windows allow.
+constexpr size_t kProbeBatch = 1024;
 
 // Sleeps, waking early when the run is interrupted.
 void Pause(double seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!Interrupted() && std::chrono::steady_clock::now() < until) {
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!Interrupted() && Clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
-DeviceOutcome Attempts(const Device& device, const DeviceJob& job, const RunOptions& options) {
-    DeviceOutcome result{device, Outcome::NotReached, 0, 0, 0};
-    const auto start = std::chrono::steady_clock::now();
-    SilentProgress progress(&Continuing);
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The progress window of one device's attempt: it tells the display how far
+// the transfer has come, and stops the transfer once the run is interrupted.
+class DeviceProgress : public SilentProgress {
+public:
+    DeviceProgress(RunDisplay& display, size_t index)
+        : SilentProgress([this] { return Report(); }), m_display(display), m_index(index) {
+        StepBar().SetRange(0, 0);  // no files known until the transfer says how many
+    }
+    void Refresh() override { Report(); }
+    // The files the attempt has sent so far.
+    void Watch(const std::vector<SentFile>& sent) { m_sent = &sent; }
+
+private:
+    bool Report() {
+        qint64 bytes = 0;
+        for (const SentFile& file : *m_sent) {
+            bytes += file.size;
+        }
+        m_display.Moved(m_index, static_cast<int>(m_sent->size()), StepBar().upper(), bytes);
+        return !Interrupted();
+    }
+
+    RunDisplay& m_display;
+    size_t m_index;
+    const std::vector<SentFile>* m_sent = nullptr;
+};
+
+DeviceOutcome Attempts(size_t index, const Device& device, const DeviceJob& job,
+                       const RunOptions& options, RunDisplay& display) {
+    DeviceOutcome result{device, Outcome::NotReached, {}, 0, 0, 0};
+    const auto start = Clock::now();
     for (int attempt = 0; attempt <= options.retries && !Interrupted(); ++attempt) {
         if (attempt > 0) {
             Pause(options.retryPause * attempt);
@@ -111,34 +66,48 @@ DeviceOutcome Attempts(const Device& device, const DeviceJob& job, const RunOpti
             }
         }
         ++result.attempts;
-        result.outcome = job(device.entry, progress, result.bytesSent);
+        DeviceProgress progress(display, index);
+        Attempt current{progress, {}, {}, 0};
+        progress.Watch(current.sent);
+        result.outcome = job(device.entry, current);
+        result.failure = current.failure;
+        result.bytesSent += current.bytes;
         if (Interrupted() && !Succeeded(result.outcome)) {
             result.outcome = Outcome::Aborted;
+            result.failure = {FailureReason::Aborted, {}, 0};
         }
         if (!Retryable(result.outcome)) {
             break;
         }
     }
-    result.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (result.outcome == Outcome::NotReached) {
+        result.failure = {FailureReason::Aborted, {}, 0};
+    }
+    result.seconds = SecondsSince(start);
     return result;
+}
+
+std::vector<DeviceOutcome> NotReached(const std::vector<Device>& devices) {
+    std::vector<DeviceOutcome> results(devices.size());
+    for (size_t i = 0; i < devices.size(); ++i) {
+        results[i].device = devices[i];
+        results[i].failure = {FailureReason::Aborted, {}, 0};
+    }
+    return results;
 }
 
 }  // namespace
 
 std::vector<DeviceOutcome> RunDevices(const std::vector<Device>& devices, const DeviceJob& job,
                                       const RunOptions& options) {
-    std::vector<DeviceOutcome> results(devices.size());
-    for (size_t i = 0; i < devices.size(); ++i) {
-        results[i].device = devices[i];
-    }
-    Display display(static_cast<int>(devices.size()));
+    std::vector<DeviceOutcome> results = NotReached(devices);
+    RunDisplay display(static_cast<int>(devices.size()), options.verbosity, options.estimate);
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (size_t i = next++; i < devices.size() && !Interrupted(); i = next++) {
-            display.Started();
-            results[i] = Attempts(devices[i], job, options);
-            display.Ended(results[i]);
+            display.Started(i, devices[i]);
+            results[i] = Attempts(i, devices[i], job, options, display);
+            display.Ended(i, results[i]);
         }
     };
     std::vector<std::thread> workers;
@@ -149,6 +118,58 @@ std::vector<DeviceOutcome> RunDevices(const std::vector<Device>& devices, const 
     for (auto& thread : workers) {
         thread.join();
     }
-    display.Finish();
+    return results;
+}
+
+std::vector<DeviceOutcome> RunProbes(const std::vector<Device>& devices,
+                                     const RunOptions& options) {
+    std::vector<DeviceOutcome> results = NotReached(devices);
+    RunDisplay display(static_cast<int>(devices.size()), options.verbosity, false);
+    const auto start = Clock::now();
+    std::vector<size_t> waiting(devices.size());
+    for (size_t i = 0; i < devices.size(); ++i) {
+        waiting[i] = i;
+    }
+    for (int attempt = 0; attempt <= options.retries && !waiting.empty(); ++attempt) {
+        if (attempt > 0) {
+            Pause(options.retryPause * attempt);
+        }
+        std::vector<size_t> unanswered;
+        for (size_t first = 0; first < waiting.size(); first += kProbeBatch) {
+            const size_t end = std::min(waiting.size(), first + kProbeBatch);
+            if (Interrupted()) {
+                unanswered.insert(unanswered.end(), waiting.begin() + first, waiting.end());
+                break;
+            }
+            std::vector<QByteArray> addresses;
+            for (size_t k = first; k < end; ++k) {
+                addresses.push_back(devices[waiting[k]].entry.ipAddress);
+            }
+            const std::vector<bool> answered = PingHosts(addresses, kProbeTimeoutMs);
+            for (size_t k = first; k < end; ++k) {
+                DeviceOutcome& result = results[waiting[k]];
+                ++result.attempts;
+                result.seconds = SecondsSince(start);
+                if (answered[k - first]) {
+                    result.outcome = Outcome::Reachable;
+                    result.failure = {};
+                    display.Ended(waiting[k], result);
+                } else {
+                    result.outcome = Outcome::NoAnswer;
+                    result.failure = {FailureReason::NoAnswer, {}, 0};
+                    unanswered.push_back(waiting[k]);
+                }
+            }
+        }
+        waiting.swap(unanswered);
+    }
+    for (size_t i : waiting) {
+        DeviceOutcome& result = results[i];
+        if (Interrupted()) {
+            result.outcome = result.attempts > 0 ? Outcome::Aborted : Outcome::NotReached;
+            result.failure = {FailureReason::Aborted, {}, 0};
+        }
+        display.Ended(i, result);
+    }
     return results;
 }

@@ -1,57 +1,40 @@
 #pragma once
 
-#include <QString>
+#include <QByteArray>
 #include <functional>
 #include <vector>
 
-#include "DeviceList.h"
+#include "Outcome.h"
 #include "ProgressReport.h"
+#include "RunDisplay.h"
+#include "TransferResult.h"
 
-// What became of one device.
-enum class Outcome {
-    Done,
-    Reachable,  // a check's success
-    FtpFailed,
-    NoAnswer,
-    VerifyFailed,
-    Aborted,
-    NotReached,
+// One attempt at one device, as its job sees it.
+struct Attempt {
+    ProgressReport& progress;    // Poll answers false once the run is interrupted
+    TransferFailure failure;     // the job fills it when the attempt fails
+    std::vector<SentFile> sent;  // an upload's files as they go, for the live display
+    qint64 bytes = 0;            // what the attempt moved, set by the job
 };
 
-// Done and Reachable are successes.
-bool Succeeded(Outcome outcome);
-
-const char* OutcomeName(Outcome outcome);
-
-struct Device {
-    int row = 0;  // as the windows number it, from 1
-    DeviceEntry entry;
-};
-
-struct DeviceOutcome {
-    Device device;
-    Outcome outcome = Outcome::NotReached;
-    int attempts = 0;
-    double seconds = 0;
-    qint64 bytesSent = 0;
-};
-
-// One attempt at one device. It reports through progress (whose Poll answers
-// false once the run is interrupted) and adds what it sent to bytesSent.
-using DeviceJob =
-    std::function<Outcome(const DeviceEntry&, ProgressReport& progress, qint64& bytesSent)>;
+// One attempt at one device, answering its outcome.
+using DeviceJob = std::function<Outcome(const DeviceEntry&, Attempt&)>;
 
 struct RunOptions {
     int jobs = 4;
     int retries = 0;
     double retryPause = 2;  // before the first retry; each further one waits longer
+    Verbosity verbosity = Verbosity::Normal;
+    bool estimate = false;  // show an estimate of the time left
 };
 
 // Works through the devices, `jobs` at a time, each with its own connection,
-// retrying failed devices. Shows a line per device on stderr as it ends, and a
-// live bar when stdout is a terminal. Answers the outcomes in device order.
+// retrying failed devices. Shows the run on stderr (RunDisplay). Answers the
+// outcomes in device order; after Ctrl-C the devices under way are aborted and
+// the others not reached.
 std::vector<DeviceOutcome> RunDevices(const std::vector<Device>& devices, const DeviceJob& job,
                                       const RunOptions& options);
 
-// True when the outcome may change on another attempt.
-bool Retryable(Outcome outcome);
+// Pings the devices, many at once regardless of jobs (a probe holds no
+// connection), and again those that did not answer, as retries asks.
+std::vector<DeviceOutcome> RunProbes(const std::vector<Device>& devices, const RunOptions& options);

@@ -2,12 +2,13 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
-std::atomic<bool> g_interrupted{false};
+std::atomic<int> g_signal{0};
 
-extern "C" void OnInterrupt(int) { g_interrupted = true; }
+extern "C" void OnInterrupt(int signal) { g_signal = signal; }
 
 }  // namespace
 
@@ -19,4 +20,14 @@ void CatchInterrupts() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-bool Interrupted() { return g_interrupted; }
+bool Interrupted() { return g_signal != 0; }
+
+void ReraiseInterrupt() {
+    const int signal = g_signal;
+    if (signal == 0) {
+        return;
+    }
+    std::fflush(nullptr);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}

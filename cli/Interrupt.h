@@ -1,6 +1,11 @@
 #pragma once
 
-// Ctrl-C (and SIGTERM) ask the run to stop: transfers under way abort, devices
-// not yet started are not reached.
+// Ctrl-C (SIGINT) and SIGTERM ask the run to stop: transfers under way abort,
+// devices not yet started are not reached.
 void CatchInterrupts();
 bool Interrupted();
+
+// After the clean stop, ends the process by the signal that asked for it, so
+// that the caller sees 130 or 143 and a shell loop stops. Returns when no
+// signal came.
+void ReraiseInterrupt();

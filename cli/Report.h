@@ -2,17 +2,37 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string>
 #include <vector>
 
-#include "DeviceRun.h"
+#include "Outcome.h"
 
-// The results of a run: a table on stdout (or a JSON document with --json),
-// optionally a CSV report with a row per device, and the exit status.
-void PrintResults(const char* command, const std::vector<DeviceOutcome>& results, bool json);
+// The version of the machine-readable outputs (the "version" key of every JSON
+// document). It changes only when their shape changes: keys may be added, none
+// renamed or removed without a new version.
+constexpr int kOutputVersion = 1;
 
-// Columns: row, address, result, attempts, seconds, bytes_sent. Replaces the
-// file only once it is complete; throws FileError.
-void WriteCsvReport(const QString& path, const std::vector<DeviceOutcome>& results);
+// Where the results of a run go besides the table on stdout.
+struct OutputOptions {
+    bool json = false;   // a JSON document on stdout in place of the table
+    std::string report;  // a CSV report file; empty for none
+};
 
-// 0 when every device succeeded, 1 otherwise.
-int ExitStatus(const std::vector<DeviceOutcome>& results);
+// What a run produced, as every output shows it.
+struct RunResults {
+    const char* command;
+    std::vector<DeviceOutcome> devices;
+};
+
+// The results as a table on stdout, or as the JSON document with json.
+void PrintResults(const RunResults& run, bool json);
+
+// The JSON document of a run.
+QByteArray RunJson(const RunResults& run);
+
+// A row per device: row, address, result, reason, detail, attempts, seconds,
+// bytes_sent, after a heading line.
+QByteArray CsvReport(const RunResults& run);
+
+// The devices of a list as a JSON document, without their passwords.
+QByteArray DeviceListJson(const std::vector<Device>& devices);

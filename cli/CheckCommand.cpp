@@ -1,0 +1,34 @@
+// varnelctl check: which devices of a list answer a ping.
+
+#include <memory>
+
+#include "CommandSupport.h"
+#include "Commands.h"
+#include "RunCommandOptions.h"
+
+namespace {
+
+struct CheckOptions {
+    std::string list;
+    RunCommandOptions common;
+};
+
+int Check(const CheckOptions& options) {
+    const auto devices = SelectRows(ReadDevices(PathArgument(options.list)), options.common.only);
+    return Finish("check", RunProbes(devices, options.common.run), options.common.output);
+}
+
+}  // namespace
+
+Command AddCheckCommand(CLI::App& app) {
+    auto options = std::make_shared<CheckOptions>();
+    CLI::App* command =
+        AddSubcommand(app, "check", "Ping every device of a device list",
+                      RunFooter("A device that answers the ping is reachable; one that does not\n"
+                                "within a second is unreachable."));
+    command->add_option("LIST", options->list, "the device list (.vgl)")
+        ->type_name("LIST.vgl")
+        ->required();
+    AddRunCommandOptions(*command, options->common);
+    return {command, [options] { return Check(*options); }};
+}

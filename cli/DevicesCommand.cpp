@@ -1,0 +1,196 @@
+// varnelctl devices: list, add, remove, import and export the devices of a list.
+
+#include <arpa/inet.h>
+
+#include <QFile>
+#include <cstdio>
+#include <memory>
+
+#include "CommandSupport.h"
+#include "Commands.h"
+#include "Csv.h"
+#include "DeviceList.h"
+#include "FileError.h"
+#include "TerminalText.h"
+
+namespace {
+
+struct DevicesOptions {
+    std::string list;
+    bool showPasswords = false;
+    bool json = false;
+    std::string address;
+    std::string user;
+    std::string passwordFile;
+    std::string rows;
+    std::string csv;
+};
+
+std::vector<DeviceEntry> Entries(const std::vector<Device>& devices) {
+    std::vector<DeviceEntry> entries;
+    for (const Device& device : devices) {
+        entries.push_back(device.entry);
+    }
+    return entries;
+}
+
+void SaveDevices(const QString& path, const std::vector<DeviceEntry>& entries) {
+    if (entries.size() > kMaxDevices) {
+        throw CommandError{
+            QStringLiteral("a device list holds at most %1 devices").arg(kMaxDevices)};
+    }
+    try {
+        SaveDeviceList(path, entries);
+    } catch (const FileError& e) {
+        throw CommandError{e.Report()};
+    }
+}
+
+bool IsAddress(const QByteArray& text) {
+    in_addr address{};
+    return inet_pton(AF_INET, text.constData(), &address) == 1;
+}
+
+int List(const DevicesOptions& options) {
+    const std::vector<Device> devices = ReadDevices(PathArgument(options.list));
+    if (options.json) {
+        std::fputs(DeviceListJson(devices).constData(), stdout);
+        return 0;
+    }
+    for (const Device& device : devices) {
+        const QByteArray& password = device.entry.password;
+        std::printf(
+            "%-5d %-16s %-16s %s\n", device.row,
+            Printable(device.entry.ipAddress, stdout).constData(),
+            Printable(device.entry.userId, stdout).constData(),
+            Printable(options.showPasswords ? password : QByteArray(password.size(), '*'), stdout)
+                .constData());
+    }
+    return 0;
+}
+
+int Add(const DevicesOptions& options) {
+    const QString list = PathArgument(options.list);
+    const QByteArray address = QByteArray::fromStdString(options.address);
+    if (!IsAddress(address)) {
+        throw UsageError{"not a dotted IPv4 address: " + QString::fromLocal8Bit(address)};
+    }
+    auto entries = QFile::exists(list) ? Entries(ReadDevices(list)) : std::vector<DeviceEntry>{};
+    entries.push_back(
+        {address, QByteArray::fromStdString(options.user), Password(options.passwordFile)});
+    SaveDevices(list, entries);
+    return 0;
+}
+
+int Remove(const DevicesOptions& options) {
+    const QString list = PathArgument(options.list);
+    const std::vector<Device> devices = ReadDevices(list);
+    const std::set<int> rows =
+        ParseRows(QByteArray::fromStdString(options.rows), static_cast<int>(devices.size()));
+    std::vector<DeviceEntry> kept;
+    for (const Device& device : devices) {
+        if (!rows.count(device.row)) {
+            kept.push_back(device.entry);
+        }
+    }
+    SaveDevices(list, kept);
+    return 0;
+}
+
+// Every row is checked before any is taken; each refused row is named.
+std::vector<DeviceEntry> Import(const QString& csvPath) {
+    std::vector<DeviceEntry> entries;
+    QStringList refused;
+    const QList<CsvRecord> rows = ParseCsv(ReadOrFail(csvPath));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const CsvRow& row = rows[i].fields;
+        if (i == 0 && row.front().toLower() == "address") {
+            continue;  // the heading
+        }
+        const QString where = QStringLiteral("%1, line %2: ").arg(csvPath).arg(rows[i].line);
+        if (row.size() != 3) {
+            refused << where + "expected address,user,password";
+        } else if (!IsAddress(row[0])) {
+            refused << where + "not a dotted IPv4 address: " +
+                           QString::fromLocal8Bit(EscapeControls(row[0]));
+        } else {
+            entries.push_back({row[0], row[1], row[2]});
+        }
+    }
+    if (!refused.isEmpty()) {
+        throw CommandError{refused.join('\n')};
+    }
+    return entries;
+}
+
+int Export(const DevicesOptions& options) {
+    QByteArray csv = CsvLine({"address", "user", "password"});
+    for (const Device& device : ReadDevices(PathArgument(options.list))) {
+        csv += CsvLine({device.entry.ipAddress, device.entry.userId, device.entry.password});
+    }
+    WriteOrFail(PathArgument(options.csv), csv, true);
+    return 0;
+}
+
+}  // namespace
+
+Command AddDevicesCommand(CLI::App& app) {
+    auto options = std::make_shared<DevicesOptions>();
+    CLI::App* command = AddSubcommand(
+        app, "devices", "List, add, remove, import or export the devices of a list",
+        "Without an action the devices are listed. The device list file scrambles the\n"
+        "passwords: that is obfuscation, not encryption. Anyone who can read the file can\n"
+        "recover them, so new lists are created readable by their owner only.");
+    command->add_option("LIST", options->list, "the device list (.vgl)")
+        ->type_name("LIST.vgl")
+        ->required();
+    command->require_subcommand(0, 1);
+
+    CLI::App* list = AddSubcommand(*command, "list", "Show the devices, passwords masked",
+                                   "The JSON document holds each device's row, address and user,\n"
+                                   "never a password.");
+    list->add_flag("--show-passwords", options->showPasswords, "show the passwords in clear");
+    list->add_flag("--json", options->json, "the devices as a JSON document");
+
+    CLI::App* add = AddSubcommand(
+        *command, "add", "Append a device; the list is created if missing",
+        "The password comes from --password-file or $VARNEL_PASSWORD, never from the command\n"
+        "line.");
+    add->add_option("ADDRESS", options->address, "the device's dotted IPv4 address")->required();
+    add->add_option("--user", options->user, "the FTP user")->type_name("NAME");
+    add->add_option("--password-file", options->passwordFile,
+                    "a file whose first line is the FTP password")
+        ->type_name("FILE");
+
+    CLI::App* remove = AddSubcommand(*command, "remove", "Remove rows from the list");
+    remove->add_option("ROWS", options->rows, "the rows, as 2 or 1,4 or 3-5")->required();
+
+    CLI::App* import = AddSubcommand(
+        *command, "import", "Replace the devices with the rows of a CSV file",
+        "The rows are address,user,password; a heading line is skipped. Every address must be\n"
+        "dotted IPv4; the rows that are not are named and nothing is written.");
+    import->add_option("CSV", options->csv, "the CSV file")->type_name("FILE.csv")->required();
+
+    CLI::App* exportCsv = AddSubcommand(
+        *command, "export", "Write the devices as CSV",
+        "The rows are address,user,password, after a heading line. The passwords are in clear,\n"
+        "so the file is readable by its owner only.");
+    exportCsv->add_option("CSV", options->csv, "the CSV file")->type_name("FILE.csv")->required();
+
+    return {command, [=] {
+                if (add->parsed()) {
+                    return Add(*options);
+                }
+                if (remove->parsed()) {
+                    return Remove(*options);
+                }
+                if (import->parsed()) {
+                    SaveDevices(PathArgument(options->list), Import(PathArgument(options->csv)));
+                    return 0;
+                }
+                if (exportCsv->parsed()) {
+                    return Export(*options);
+                }
+                return List(*options);
+            }};
+}

@@ -1,0 +1,37 @@
+#include <QList>
+#include <cstdio>
+#include <map>
+
+#include "Report.h"
+#include "TerminalText.h"
+
+void PrintResults(const RunResults& run, bool json) {
+    if (json) {
+        std::fputs(RunJson(run).constData(), stdout);
+        return;
+    }
+    std::printf("%-5s %-16s %-14s %-16s %8s %9s %12s\n", "row", "address", "result", "reason",
+                "attempts", "seconds", "bytes_sent");
+    std::map<QByteArray, int> tally;
+    QList<QByteArray> failed;
+    for (const DeviceOutcome& result : run.devices) {
+        const QByteArray address = Printable(result.device.entry.ipAddress, stdout);
+        std::printf("%-5d %-16s %-14s %-16s %8d %9.2f %12lld\n", result.device.row,
+                    address.constData(), OutcomeName(result.outcome),
+                    ReasonName(result.failure.reason), result.attempts, result.seconds,
+                    static_cast<long long>(result.bytesSent));
+        ++tally[OutcomeName(result.outcome)];
+        if (!Succeeded(result.outcome)) {
+            failed << address;
+        }
+    }
+    QList<QByteArray> counts;
+    for (const auto& [name, count] : tally) {
+        counts << QByteArray::number(count) + " " + name;
+    }
+    std::printf("%d device%s: %s\n", static_cast<int>(run.devices.size()),
+                run.devices.size() == 1 ? "" : "s", counts.join(", ").constData());
+    if (!failed.isEmpty()) {
+        std::printf("not done: %s\n", failed.join(" ").constData());
+    }
+}

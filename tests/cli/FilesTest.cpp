@@ -1,0 +1,127 @@
+// devices and addressbook: the commands that work on files only.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "AddressBookFile.h"
+#include "Ctl.h"
+#include "TestFiles.h"
+
+namespace {
+
+class CtlFiles : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+};
+
+std::vector<DeviceEntry> Load(const QString& path) {
+    std::vector<DeviceEntry> rows;
+    LoadDeviceList(path, rows);
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(CtlFiles, DeviceCsvRoundTripAndListing) {
+    const QString list = dir.filePath("list.vgl");
+    const std::vector<DeviceEntry> rows{{"10.0.0.1", "user, with comma", "p\xE4ss \"quoted\""},
+                                        {"10.0.0.2", "", ""},
+                                        {"10.0.0.3", "=cmd|' /C calc'!A0", "-2+3"}};
+    SaveDeviceList(list, rows);
+    const QString csv = dir.filePath("devices.csv");
+    ASSERT_EQ(RunCtl({"devices", list, "export", csv}).status, 0);
+    EXPECT_EQ(QFile(csv).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_TRUE(ReadFile(csv).contains("10.0.0.3,'=cmd|' /C calc'!A0,'-2+3\r\n"));
+    const QString copy = dir.filePath("copy.vgl");
+    ASSERT_EQ(RunCtl({"devices", copy, "import", csv}).status, 0);
+    EXPECT_EQ(ReadFile(copy), ReadFile(list));
+
+    const Finished listed = RunCtl({"devices", list});
+    EXPECT_TRUE(listed.out.contains("**********")) << listed.out.constData();
+    EXPECT_FALSE(listed.out.contains("quoted"));
+    EXPECT_TRUE(RunCtl({"devices", list, "list", "--show-passwords"}).out.contains("quoted"));
+
+    const QJsonObject json =
+        QJsonDocument::fromJson(RunCtl({"devices", list, "list", "--json"}).out).object();
+    EXPECT_EQ(json["version"].toInt(), 1);
+    const QJsonArray devices = json["devices"].toArray();
+    ASSERT_EQ(devices.size(), 3);
+    EXPECT_EQ(devices[0].toObject(),
+              (QJsonObject{{"row", 1}, {"address", "10.0.0.1"}, {"user", "user, with comma"}}));
+}
+
+TEST_F(CtlFiles, DeviceImportFromSpreadsheets) {
+    const QString csv = dir.filePath("sheet.csv");
+    ASSERT_TRUE(WriteFile(csv,
+                          "\xEF\xBB\xBF"
+                          "Address,User,Password\r\n10.0.0.1,a,b\r\n"));
+    const QString list = dir.filePath("list.vgl");
+    ASSERT_EQ(RunCtl({"devices", list, "import", csv}).status, 0);
+    EXPECT_EQ(Load(list), (std::vector<DeviceEntry>{{"10.0.0.1", "a", "b"}}));
+
+    ASSERT_TRUE(WriteFile(csv,
+                          "address,user,password\n10.0.0.2,a,b\n\"10.0.0.\n3\",a,b\n"
+                          "300.1.1.1,a,b\n10.0.0.5,a\n10.0.0.6,a,b\n"));
+    const Finished refused = RunCtl({"devices", list, "import", csv});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.err.contains("sheet.csv, line 3: not a dotted IPv4 address"))
+        << refused.err.constData();
+    EXPECT_TRUE(refused.err.contains("sheet.csv, line 5: not a dotted IPv4 address: 300.1.1.1"));
+    EXPECT_TRUE(refused.err.contains("sheet.csv, line 6: expected address,user,password"));
+    EXPECT_FALSE(refused.err.contains("line 7"));
+    EXPECT_EQ(Load(list), (std::vector<DeviceEntry>{{"10.0.0.1", "a", "b"}}));
+}
+
+TEST_F(CtlFiles, DevicesAddAndRemove) {
+    const QString list = dir.filePath("new.vgl");
+    EXPECT_EQ(
+        RunCtl({"devices", list, "add", "10.0.0.1", "--user", "a"}, WithPassword("s1")).status, 0);
+    EXPECT_EQ(RunCtl({"devices", list, "add", "10.0.0.2"}, WithPassword("s2")).status, 0);
+    EXPECT_EQ(RunCtl({"devices", list, "add", "not-an-address"}).status, 2);
+    ASSERT_TRUE(WriteFile(dir.filePath("secret"), "from file\n"));
+    EXPECT_EQ(
+        RunCtl({"devices", list, "add", "10.0.0.3", "--password-file", dir.filePath("secret")})
+            .status,
+        0);
+    EXPECT_EQ(RunCtl({"devices", list, "remove", "2"}).status, 0);
+    EXPECT_EQ(Load(list),
+              (std::vector<DeviceEntry>{{"10.0.0.1", "a", "s1"}, {"10.0.0.3", "", "from file"}}));
+}
+
+TEST_F(CtlFiles, AddressBookCsvRoundTripIsByteExact) {
+    AddressBook book;
+    book.gatewayAddress = {192, 168, 1, 1};
+    book.gatewayPort = 1721;
+    book.records = {
+        {"10.0.0.1", -1, "0123*"},        {"1234567890123456", 40000 - 65536, QByteArray(36, '9')},
+        {"10.0.0.3", 5060, "+390212345"}, {"10.0.0.4", 5060, "-5"},
+        {"@10.0.0.5", 5060, "=1+2"},      {"10.0.0.6", 5060, "'+1"},
+        {"10.0.0.7", 5060, "\t9"}};
+    const QString cpe = dir.filePath("book.cpe");
+    WriteAddressBook(book, cpe);
+    const QString csv = dir.filePath("book.csv");
+    ASSERT_EQ(RunCtl({"addressbook", cpe, "export", csv}).status, 0);
+    const QByteArray exported = ReadFile(csv);
+    for (const char* neutralised :
+         {",'-1,", ",'+390212345\r", ",'-5\r", ",'=1+2\r", "'@10.0.0.5", ",''+1\r", ",'\t9\r"}) {
+        EXPECT_TRUE(exported.contains(neutralised)) << neutralised << "\n" << exported.constData();
+    }
+    const QString rebuilt = dir.filePath("rebuilt.cpe");
+    ASSERT_EQ(RunCtl({"addressbook", rebuilt, "import", csv}).status, 0);
+    EXPECT_EQ(ReadFile(rebuilt), ReadFile(cpe));
+    EXPECT_TRUE(RunCtl({"addressbook", cpe}).out.contains("gateway 192.168.1.1 port 1721"));
+
+    ASSERT_TRUE(WriteFile(csv,
+                          "\xEF\xBB\xBF"
+                          "KIND,Address,Port,Telephone\n"
+                          "gateway,10.0.0.1,1720,\nrecord,10.0.0.2,5060,123\n"));
+    ASSERT_EQ(RunCtl({"addressbook", rebuilt, "import", csv}).status, 0);
+    AddressBook read;
+    ReadAddressBook(rebuilt, read);
+    EXPECT_EQ(read.records.size(), 1u);
+}

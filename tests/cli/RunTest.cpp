@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <chrono>
+
+#include "Ctl.h"
+#include "DeviceList.h"
+#include "SimDevices.h"
+#include "TestFiles.h"
+
+namespace {
+
+// Devices on 127.0.2.x:
+//   .2 sound, .3 without /RFA/Images, .4 refuses logins, .5 refuses the first
+//   login only, .6 keeps half of every upload.
+class Ctl : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        devices = new SimDevices({"127.0.2.2", "127.0.2.3,fault=no-images",
+                                  "127.0.2.4,fault=refuse-login", "127.0.2.5,fault=fail-once",
+                                  "127.0.2.6,fault=truncate"});
+    }
+    static void TearDownTestSuite() { delete devices; }
+    void SetUp() override {
+        ASSERT_TRUE(devices->ready());
+        firmware = dir.filePath("fw");
+        ASSERT_TRUE(WriteFile(firmware + "/main.bin", QByteArray(5000, 'm')));
+        ASSERT_TRUE(WriteFile(firmware + "/Doc/manual.pdf", QByteArray(300, 'd')));
+        ASSERT_TRUE(WriteFile(firmware + "/Images/logo.bmp", QByteArray(700, 'i')));
+    }
+    QString List(const QStringList& addresses) {
+        return WriteList(dir.filePath("list.vgl"), addresses);
+    }
+
+    static SimDevices* devices;
+    QTemporaryDir dir;
+    QString firmware;
+};
+SimDevices* Ctl::devices = nullptr;
+
+}  // namespace
+
+TEST_F(Ctl, UpgradeReportsAgreeWithTheDevices) {
+    const QString list = List({"127.0.2.2", "127.0.2.3", "127.0.2.4"});
+    const QString report = dir.filePath("report.csv");
+    const Finished run =
+        RunCtl({"upgrade", list, "--firmware", firmware, "--json", "--report", report});
+    EXPECT_EQ(run.status, 1) << run.err.constData();
+    const QJsonArray results = Devices(run);
+    EXPECT_EQ(Results(results), (QStringList{"done", "ftp-failed", "ftp-failed"}));
+    EXPECT_EQ(results[0].toObject()["bytes_sent"].toInt(), 6000);
+    EXPECT_EQ(ReadFile(devices->Path("127.0.2.2", "RFA/main.bin")), QByteArray(5000, 'm'));
+    EXPECT_EQ(ReadFile(devices->Path("127.0.2.2", "RFA/Images/logo.bmp")), QByteArray(700, 'i'));
+    EXPECT_FALSE(QFile::exists(devices->Path("127.0.2.3", "RFA/main.bin")));
+
+    const QList<QByteArray> lines = ReadFile(report).trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0].trimmed(), "row,address,result,reason,detail,attempts,seconds,bytes_sent");
+    for (int i = 0; i < 3; ++i) {
+        const QList<QByteArray> fields = lines[i + 1].trimmed().split(',');
+        const QJsonObject device = results[i].toObject();
+        ASSERT_EQ(fields.size(), 8);
+        EXPECT_EQ(fields[0].toInt(), device["row"].toInt());
+        EXPECT_EQ(fields[1], device["address"].toString().toLatin1());
+        EXPECT_EQ(fields[2], device["result"].toString().toLatin1());
+        EXPECT_EQ(fields[3], device["reason"].toString().toLatin1());
+        EXPECT_EQ(fields[4], device["detail"].toString().toLatin1());
+        EXPECT_EQ(fields[5].toInt(), device["attempts"].toInt());
+        EXPECT_EQ(fields[7].toLongLong(), device["bytes_sent"].toInteger());
+    }
+    const QJsonObject document = QJsonDocument::fromJson(run.out).object();
+    EXPECT_EQ(document["version"].toInt(), 1);
+    EXPECT_EQ(document["command"].toString(), "upgrade");
+    EXPECT_EQ(document["summary"].toObject(), (QJsonObject{{"done", 1}, {"ftp-failed", 2}}));
+    EXPECT_FALSE(document["succeeded"].toBool());
+    EXPECT_EQ(document["halted"].toString(), "");
+}
+
+TEST_F(Ctl, OnlyTheNamedRows) {
+    const QString list = List({"127.0.2.2", "127.0.2.3", "127.0.2.2"});
+    const Finished run =
+        RunCtl({"upgrade", list, "--firmware", firmware, "--only", "1,3", "--json"});
+    EXPECT_EQ(run.status, 0) << run.err.constData();
+    const QJsonArray results = Devices(run);
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_EQ(results[0].toObject()["row"].toInt(), 1);
+    EXPECT_EQ(results[1].toObject()["row"].toInt(), 3);
+    EXPECT_EQ(RunCtl({"upgrade", list, "--firmware", firmware, "--only", "4"}).status, 2);
+}
+
+TEST_F(Ctl, RetriesRecoverADeviceThatFailsOnce) {
+    const QString list = List({"127.0.2.5"});
+    const Finished run = RunCtl({"upgrade", list, "--firmware", firmware, "--retries", "2",
+                                 "--retry-pause", "0.05", "--json"});
+    EXPECT_EQ(run.status, 0) << run.err.constData();
+    EXPECT_EQ(Results(Devices(run)), QStringList{"done"});
+    EXPECT_EQ(Devices(run)[0].toObject()["attempts"].toInt(), 2);
+}
+
+TEST_F(Ctl, VerifyCatchesATruncatingDevice) {
+    const QString list = List({"127.0.2.6"});
+    const Finished plain = RunCtl({"upgrade", list, "--firmware", firmware, "--json"});
+    EXPECT_EQ(Results(Devices(plain)), QStringList{"done"});
+    const Finished verified =
+        RunCtl({"upgrade", list, "--firmware", firmware, "--verify", "--json"});
+    EXPECT_EQ(verified.status, 1);
+    EXPECT_EQ(Results(Devices(verified)), QStringList{"verify-failed"});
+}
+
+TEST_F(Ctl, BackupSavesEveryBookAndNamesTheFailures) {
+    for (const char* address : {"127.0.2.2", "127.0.2.3"}) {
+        ASSERT_TRUE(WriteFile(devices->Path(address, "RFA/Addrbook.cpe"), QByteArray(address)));
+    }
+    const QString list = List({"127.0.2.2", "127.0.2.3", "127.0.2.4"});
+    const QString folder = dir.filePath("backup");
+    const Finished run = RunCtl({"backup", list, "--to", folder});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.contains("not done: 127.0.2.4")) << run.out.constData();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"127.0.2.2.cpe", "127.0.2.3.cpe"}));
+    EXPECT_EQ(ReadFile(folder + "/127.0.2.3.cpe"), "127.0.2.3");
+
+    const QString single = dir.filePath("single.cpe");
+    EXPECT_EQ(RunCtl({"download", "127.0.2.2", "-o", single, "--user", "admin"}).status, 0);
+    EXPECT_EQ(ReadFile(single), "127.0.2.2");
+    EXPECT_EQ(
+        RunCtl({"download", "127.0.2.2", "-o", single, "--user", "admin"}, WithPassword("wrong"))
+            .status,
+        1);
+    EXPECT_EQ(ReadFile(single), "127.0.2.2");
+}
+
+// In a network namespace of its own whose loopback is down, nothing answers.
+TEST_F(Ctl, CheckNamesTheDevicesThatDoNotAnswer) {
+    const QString list = List({"127.0.2.2", "127.0.2.3"});
+    const Finished answered = RunCtl({"check", list, "--json"});
+    EXPECT_EQ(answered.status, 0);
+    EXPECT_EQ(Results(Devices(answered)), (QStringList{"reachable", "reachable"}));
+    EXPECT_EQ(Devices(answered)[0].toObject()["reason"].toString(), "");
+
+    QProcess isolated;
+    isolated.start("unshare", {"--net", VARNELCTL, "check", list, "--json", "--retries", "1",
+                               "--retry-pause", "0"});
+    ASSERT_TRUE(isolated.waitForFinished(30000));
+    EXPECT_EQ(isolated.exitCode(), 1);
+    const QJsonArray devices =
+        QJsonDocument::fromJson(isolated.readAllStandardOutput()).object()["devices"].toArray();
+    EXPECT_EQ(Results(devices), (QStringList{"unreachable", "unreachable"}));
+    EXPECT_EQ(devices[1].toObject()["reason"].toString(), "no-answer");
+    EXPECT_EQ(devices[1].toObject()["attempts"].toInt(), 2);
+    EXPECT_TRUE(isolated.readAllStandardError().contains(
+        "[2/2] row 2 127.0.2.3: unreachable, no-answer (2 attempts"));
+}
