@@ -22,7 +22,8 @@ for file in bin/varnel bin/varnelctl libexec/varnel/varnel-ping-relay share/varn
   share/mime/packages/varnel.xml share/icons/hicolor/scalable/apps/com.example.varnel.svg \
   share/icons/hicolor/scalable/mimetypes/application-x-cpe-addressbook.svg \
   share/icons/hicolor/scalable/mimetypes/application-x-cpe-varnelprolist.svg \
-  share/man/man1/varnel.1.gz share/doc/varnel/copyright share/doc/varnel/changelog.gz; do
+  share/man/man1/varnel.1.gz share/man/man1/varnelctl.1.gz share/bash-completion/completions/varnelctl \
+  share/doc/varnel/copyright share/doc/varnel/changelog.gz; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 for program in bin/varnel bin/varnelctl libexec/varnel/varnel-ping-relay; do
@@ -38,6 +39,22 @@ for page in "$share"/man/man1/*.1.gz; do
   warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
   [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done
+
+# The manual page and the completion of varnelctl know every command, action
+# and option of its help.
+manual=$(MANWIDTH=200 man -l "$share/man/man1/varnelctl.1.gz" 2>/dev/null)
+names() { awk -v s="$1:" '$0 == s { on = 1; next } /^[^ ]/ { on = 0 } on && /^  [^ ]/ { print $1 }'; }
+for command in $("$prefix/bin/varnelctl" --help | names Subcommands); do
+  grep -qE "^ +$command\$" <<<"$manual" || fail "varnelctl.1 has no section for $command"
+  for path in "$command" $("$prefix/bin/varnelctl" "$command" --help | names Subcommands | sed "s/^/$command x /"); do
+    read -r -a words <<<"$path"
+    for option in $("$prefix/bin/varnelctl" "${words[@]}" --help | names Options | tr ',' ' '); do
+      grep -qF -- "$option" <<<"$manual" || fail "varnelctl.1 does not name $option of $path"
+    done
+  done
+done
+"$(dirname "$0")/completion-test.sh" "$share/bash-completion/completions/varnelctl" \
+  "$prefix/bin/varnelctl" || fail "completion of varnelctl"
 
 # The installed program registers the types for its user when started without
 # a file; both registrations must name the same types, globs and icons.
