@@ -38,7 +38,7 @@ rm -f "$build"/varnel_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/varnel_*.deb)
 dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
-apt-get install -y "$deb"
+apt-get install -y --reinstall "$deb"
 
 step "capabilities"
 getcap /usr/bin/varnel /usr/bin/varnelctl /usr/libexec/varnel/varnel-ping-relay | tee "$work/caps"
@@ -71,23 +71,23 @@ as_user() {
 as_user varnelctl --version | tee "$work/version"
 grep -q "$(dpkg-query -W -f='${Version}' varnel)" "$work/version" || fail "varnelctl --version"
 
-in_netns /usr/bin/python3 "$source_dir/tools/simdevices.py" --root "$work/devices" 127.0.0.2 \
-  >"$work/device.log" 2>&1 &
+ip netns exec "$netns" /usr/bin/python3 "$source_dir/tools/simdevices.py" --root "$work/devices" \
+  127.0.0.2 >"$work/device.log" 2>&1 &
 device=$!
 for _ in $(seq 100); do
-  grep -q ready "$work/device.log" && break
+  grep -qx ready "$work/device.log" && break
   sleep 0.1
 done
-grep -q ready "$work/device.log" || fail "the simulated device did not start"
+grep -qx ready "$work/device.log" || fail "the simulated device did not start: $(cat "$work/device.log")"
 
 as_user env VARNEL_PASSWORD=admin varnelctl devices "$user/north.vgl" add 127.0.0.2 --user admin
 as_user varnelctl check "$user/north.vgl" || fail "varnelctl check"
 
 step "the installed windows, on the accessibility bus of their own session"
 firmware=$work/firmware
-mkdir -p "$firmware/DOC" "$firmware/IMAGES"
-echo "release notes" >"$firmware/DOC/notes.txt"
-head -c 100000 /dev/urandom >"$firmware/IMAGES/system.img"
+mkdir -p "$firmware/Doc" "$firmware/Images"
+echo "release notes" >"$firmware/Doc/notes.txt"
+head -c 100000 /dev/urandom >"$firmware/Images/system.img"
 echo "boot" >"$firmware/boot.bin"
 chmod -R a+rX "$firmware"
 driven=0
@@ -95,14 +95,14 @@ as_user dbus-run-session -- xvfb-run -a /usr/bin/python3 "$here/drive-windows.py
   "$user/north.vgl" "$firmware" >"$work/windows.log" 2>&1 || driven=$?
 grep -vE '^dbus-daemon|SpiRegistry|XDG_RUNTIME_DIR' "$work/windows.log" || true
 [ "$driven" = 0 ] || fail "the windows"
-diff -r "$firmware" "$work/devices/127.0.0.2/RFA" >/dev/null || fail "the device did not get the firmware"
+diff -r "$firmware" "$work/devices/127.0.0.2/RFA" || fail "the device did not get the firmware"
 echo "the device holds the firmware folder"
 
 step "lintian, desktop-file-validate, appstreamcli"
 # Errors fail, and so do warnings other than those kept knowingly (lintian-kept
-# says why); the kept ones and lintian's remarks are shown.
+# says why); everything lintian says, remarks included, is shown.
 lintian --fail-on error,warning --suppress-tags-from-file "$here/lintian-kept" "$deb"
-lintian --display-info --tags-from-file "$here/lintian-kept" "$deb" || true
+lintian --display-info "$deb" || true
 desktop-file-validate /usr/share/applications/com.example.varnel.desktop
 appstreamcli validate --no-net /usr/share/metainfo/com.example.varnel.metainfo.xml
 
