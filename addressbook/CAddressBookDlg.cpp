@@ -5,9 +5,11 @@
 #include <QSignalBlocker>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <limits>
 
 #include "AddressBookFile.h"
 #include "CIPAddressCtrl.h"
+#include "FieldBytes.h"
 #include "FileError.h"
 #include "IconSet.h"
 #include "KeyFilter.h"
@@ -57,6 +59,7 @@ CAddressBookDlg::CAddressBookDlg() : m_hIcon(icons::Path(ids::IconApplication)) 
     auto makeNumberEdit = [this](int x, int y) {
         QLineEdit* edit = Place(new QLineEdit(this), x, y, 35, 15);
         edit->setAlignment(Qt::AlignCenter);
+        ShowWhole(edit, QString::number(std::numeric_limits<uint32_t>::max()));
         new KeyFilter(edit, kDigits);
         return edit;
     };
@@ -96,7 +99,8 @@ bool CAddressBookDlg::OnInitDialog() {
 }
 
 void CAddressBookDlg::FillWindow() {
-    m_telephoneEdit->setText(QString::fromLocal8Bit(m_form.telephoneNumber));
+    m_telephoneBytes = m_form.telephoneNumber;
+    m_telephoneEdit->setText(ShownText(m_telephoneBytes));
     for (int i = 0; i < 4; ++i) {
         m_presetEdits[i]->setText(QString::number(m_form.portPresets[i]));
     }
@@ -104,13 +108,14 @@ void CAddressBookDlg::FillWindow() {
 }
 
 bool CAddressBookDlg::ReadWindow() {
-    const QString telephone = m_telephoneEdit->text();
+    // The limit counts what the file holds: bytes.
+    const QByteArray telephone = FieldBytes(m_telephoneEdit->text(), m_telephoneBytes);
     if (telephone.size() > kTelephoneLimit) {
         platform::MessageBox(texts::TooManyCharacters.arg(kTelephoneLimit));
         FocusField(m_telephoneEdit);
         return false;
     }
-    m_form.telephoneNumber = telephone.toLocal8Bit();
+    m_form.telephoneNumber = telephone;
     std::array<uint32_t*, 5> targets{&m_form.portPresets[0], &m_form.portPresets[1],
                                      &m_form.portPresets[2], &m_form.portPresets[3],
                                      &m_book.gatewayPort};
@@ -137,10 +142,7 @@ void CAddressBookDlg::ApplyChoice() {
 }
 
 void CAddressBookDlg::FitColumns() {
-    const int widths[] = {25, 105, 55, m_ctlRecordList->viewport()->width() - 185};
-    for (int column = 0; column < 4; ++column) {
-        m_ctlRecordList->setColumnWidth(column, widths[column]);
-    }
+    FitListColumns(m_ctlRecordList, {25, 105, 55}, m_ctlRecordList->viewport()->width());
 }
 
 std::optional<int> CAddressBookDlg::FirstSelected() const {
@@ -150,8 +152,8 @@ std::optional<int> CAddressBookDlg::FirstSelected() const {
 
 void CAddressBookDlg::InsertRow(int position, const AddressRecord& record) {
     auto* item = new QTreeWidgetItem(
-        QStringList{QString::number(position + 1), QString::fromLocal8Bit(record.ipAddress),
-                    QString::number(record.port), QString::fromLocal8Bit(record.telephoneNumber)});
+        QStringList{QString::number(position + 1), ShownText(record.ipAddress),
+                    QString::number(record.port), ShownText(record.telephoneNumber)});
     for (int column = 0; column < 4; ++column) {
         item->setTextAlignment(column, Qt::AlignCenter);
     }
@@ -159,9 +161,8 @@ void CAddressBookDlg::InsertRow(int position, const AddressRecord& record) {
 }
 
 void CAddressBookDlg::Renumber() {
-    for (int row = 0; row < m_ctlRecordList->topLevelItemCount(); ++row) {
-        m_ctlRecordList->topLevelItem(row)->setText(0, QString::number(row + 1));
-    }
+    RenumberQuietly(m_ctlRecordList);
+    LoadSelectedRow();
 }
 
 void CAddressBookDlg::OnNew() {
@@ -242,6 +243,7 @@ void CAddressBookDlg::LoadSelectedRow() {
 }
 
 void CAddressBookDlg::ReadBook(const QString& path) {
+    RememberFolderOf(path);
     try {
         ReadAddressBook(path, m_book);
     } catch (const FileError& e) {
@@ -255,8 +257,8 @@ void CAddressBookDlg::ReadBook(const QString& path) {
 }
 
 void CAddressBookDlg::OnOpen() {
-    const QString path =
-        platform::OpenFileName(this, texts::AddressBookName, texts::AddressBookFilter);
+    const QString path = platform::OpenFileName(this, texts::AddressBookName,
+                                                texts::AddressBookFilter, m_strLastFolder);
     if (path.isEmpty()) {
         return;
     }
@@ -266,11 +268,12 @@ void CAddressBookDlg::OnOpen() {
 
 void CAddressBookDlg::OnSave() {
     ReadWindow();
-    const QString path =
-        platform::SaveFileName(this, texts::AddressBookName, texts::AddressBookFilter, "*.cpe");
+    const QString path = platform::SaveFileName(this, texts::AddressBookName,
+                                                texts::AddressBookFilter, "*.cpe", m_strLastFolder);
     if (path.isEmpty()) {
         return;
     }
+    RememberFolderOf(path);
     AddressBook book = m_book;
     book.gatewayAddress = m_ctlGatewayAddress->Address();
     try {

@@ -60,6 +60,8 @@ private:
     AddressBook m_book;
     RecordForm m_form;
     QLineEdit* m_telephoneEdit;
+    // The bytes the telephone field was last filled from.
+    QByteArray m_telephoneBytes;
     std::array<QLineEdit*, 4> m_presetEdits{};
     QLineEdit* m_gatewayPortEdit;
 };

@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <limits>
 
 DialogUnits::DialogUnits(const QFont& font) {
     const QFontMetrics metrics(font);
@@ -66,6 +69,23 @@ void CDialog::SetClientSize(int width, int height) {
     setFixedSize(m_units.X(width), m_units.Y(height) + m_top);
 }
 
+void CDialog::ShowWhole(QLineEdit* edit, const QString& widest) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const QMargins margins = edit->textMargins();
+    // The line edit keeps two pixels clear on either side of its text, and one
+    // for the cursor.
+    const int available =
+        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() -
+        margins.left() - margins.right() - 4;
+    const int missing = edit->fontMetrics().horizontalAdvance(widest) + 1 - available;
+    if (missing > 0) {
+        const QRect place = edit->geometry();
+        edit->setGeometry(place.adjusted(-missing / 2, 0, missing - missing / 2, 0));
+    }
+}
+
 QLabel* CDialog::Label(const QString& text, int x, int y, int width, int height) {
     auto* label = Place(new QLabel(text, this), x, y, width, height);
     label->setAlignment(Qt::AlignCenter);
@@ -96,6 +116,7 @@ CDialog::LoginFields CDialog::MakeLoginFields(int addressY, int addressWidth, in
     fields.password->setEchoMode(QLineEdit::Password);
     for (QLineEdit* edit : {fields.userId, fields.password}) {
         edit->setAlignment(Qt::AlignCenter);
+        edit->setMaxLength(std::numeric_limits<int>::max());  // no limit
     }
     return fields;
 }

@@ -18,11 +18,16 @@ public:
     explicit DialogUnits(const QFont& font);
     int X(int units) const { return units * m_baseX / 4; }
     int Y(int units) const { return units * m_baseY / 8; }
+    // A width that a layout gives in pixels of the reference font (8-point MS
+    // Sans Serif, 6 pixels across per base unit), grown as that font's base
+    // unit grows to this font's, so the same text fits.
+    int Pixels(int referencePixels) const { return referencePixels * m_baseX / kReferenceBaseX; }
     QRect Rect(int x, int y, int width, int height) const {
         return {X(x), Y(y), X(width), Y(height)};
     }
 
 private:
+    static constexpr int kReferenceBaseX = 6;
     int m_baseX;
     int m_baseY;
 };
@@ -60,13 +65,17 @@ protected:
         widget->setGeometry(m_units.Rect(x, y, width, height).translated(0, m_top));
         return widget;
     }
+    // Widens a placed field about its centre, where its width in dialog units
+    // is too narrow in this font, so that `widest` shows whole.
+    void ShowWhole(QLineEdit* edit, const QString& widest);
     // A centred, sunken label as the list windows have them.
     QLabel* Label(const QString& text, int x, int y, int width, int height);
     QGroupBox* Group(const QString& title, int x, int y, int width, int height);
     QPushButton* Button(const QString& text, int x, int y, int width, int height);
 
     // The labelled "IP Address", "User ID" and "Password" fields of the windows
-    // that reach a device; the password shows masked.
+    // that reach a device; the password shows masked. Neither text has a length
+    // limit.
     struct LoginFields {
         CIPAddressCtrl* address;
         QLineEdit* userId;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <algorithm>
 
 CIPAddressCtrl::CIPAddressCtrl(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
@@ -50,27 +51,39 @@ FormAddress CIPAddressCtrl::Fields() const {
     return address;
 }
 
+void CIPAddressCtrl::MoveTo(int index) {
+    m_fields[index]->setFocus();
+    m_fields[index]->selectAll();
+}
+
 void CIPAddressCtrl::OnEdited(int index) {
     QLineEdit* field = m_fields[index];
     if (field->text().toInt() > 255) {
         field->setText("255");
     }
     if (field->text().size() == 3 && index < 3) {
-        m_fields[index + 1]->setFocus();
-        m_fields[index + 1]->selectAll();
+        MoveTo(index + 1);
+        m_movedByDigits = index + 1;
     }
 }
 
 bool CIPAddressCtrl::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        for (int i = 0; i < 3; ++i) {
-            if (watched == m_fields[i] && key->text() == "." && !m_fields[i]->text().isEmpty()) {
-                m_fields[i + 1]->setFocus();
-                m_fields[i + 1]->selectAll();
-                return true;
-            }
-        }
+    const auto field = std::find(m_fields.begin(), m_fields.end(), watched);
+    if (event->type() != QEvent::KeyPress || field == m_fields.end()) {
+        return QWidget::eventFilter(watched, event);
     }
-    return QWidget::eventFilter(watched, event);
+    const QString text = static_cast<QKeyEvent*>(event)->text();
+    if (text.isEmpty()) {
+        return false;  // Shift and the like
+    }
+    const int index = static_cast<int>(field - m_fields.begin());
+    const bool justMoved = m_movedByDigits == index;
+    m_movedByDigits = -1;
+    if (text != ".") {
+        return false;
+    }
+    if (!justMoved && index < 3 && !(*field)->text().isEmpty()) {
+        MoveTo(index + 1);
+    }
+    return true;
 }

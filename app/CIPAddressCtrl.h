@@ -8,7 +8,9 @@
 class QLineEdit;
 
 // Four fields of 0 to 255 separated by dots. A field may be blank, which is
-// not the same as 0; reading the address takes blank fields as 0.
+// not the same as 0; reading the address takes blank fields as 0. A third digit
+// or a dot moves on to the next field with its text selected, so a dotted
+// address typed over the control replaces it.
 class CIPAddressCtrl : public QWidget {
     Q_OBJECT
 public:
@@ -28,5 +30,9 @@ protected:
 
 private:
     void OnEdited(int index);
+    void MoveTo(int index);
     std::array<QLineEdit*, 4> m_fields{};
+    // The field a third digit has just moved to: a dot typed next is the one
+    // that ends the part already done, and stays there.
+    int m_movedByDigits = -1;
 };

@@ -1,8 +1,10 @@
 #include "CListWindow.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -72,13 +74,14 @@ QTreeWidget* CListWindow::MakeList(const QStringList& headings, int x, int y, in
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setHeaderLabels(headings);
+    // The header is inert, neither clicked, dragged nor resized, but stays
+    // enabled so its titles read in the normal text colour.
     QHeaderView* header = list->header();
     header->setSectionsClickable(false);
     header->setSectionsMovable(false);
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setDefaultAlignment(Qt::AlignCenter);
     header->setStretchLastSection(true);
-    header->setEnabled(false);
     // The selection shows also while the list has no focus.
     QPalette palette = list->palette();
     for (auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
@@ -86,6 +89,21 @@ QTreeWidget* CListWindow::MakeList(const QStringList& headings, int x, int y, in
     }
     list->setPalette(palette);
     return list;
+}
+
+void CListWindow::FitListColumns(QTreeWidget* list, std::initializer_list<int> widths,
+                                 int clientWidth) const {
+    int column = 0;
+    int rest = clientWidth;
+    for (const int width : widths) {
+        list->setColumnWidth(column++, Units().Pixels(width));
+        rest -= Units().Pixels(width);
+    }
+    list->setColumnWidth(column, rest);
+}
+
+void CListWindow::RememberFolderOf(const QString& filePath) {
+    m_strLastFolder = QFileInfo(filePath).absolutePath();
 }
 
 QList<int> CListWindow::SelectedRowsOf(const QTreeWidget* list) {
@@ -96,4 +114,11 @@ QList<int> CListWindow::SelectedRowsOf(const QTreeWidget* list) {
         }
     }
     return rows;
+}
+
+void CListWindow::RenumberQuietly(QTreeWidget* list) {
+    const QSignalBlocker quiet(list);
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        list->topLevelItem(row)->setText(0, QString::number(row + 1));
+    }
 }

@@ -37,8 +37,20 @@ protected:
     // "Add", "Modify", "Delete" and "Reset fields" in a row at y = 86.
     void MakeRecordButtons();
     QTreeWidget* MakeList(const QStringList& headings, int x, int y, int width, int height);
+    // Gives the first columns their widths, in pixels of the reference font,
+    // and the next column the rest of the client width.
+    void FitListColumns(QTreeWidget* list, std::initializer_list<int> widths,
+                        int clientWidth) const;
+    // The folder of the file last opened or saved in this window, where its
+    // file dialogs start; empty before the first.
+    QString m_strLastFolder;
+    void RememberFolderOf(const QString& filePath);
+
     // The rows that are selected, top first.
     static QList<int> SelectedRowsOf(const QTreeWidget* list);
+    // Column 0 of each row becomes its position + 1. The rows' changes are not
+    // reported one by one: the caller loads the selected row once afterwards.
+    static void RenumberQuietly(QTreeWidget* list);
 
     CommandSet m_commands;
 };

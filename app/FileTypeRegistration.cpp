@@ -11,6 +11,18 @@
 #include "IconSet.h"
 #include "Texts.h"
 
+namespace {
+
+// The files written are named the same whatever the executable is called, so
+// a renamed program rewrites its entries instead of adding others beside them.
+const QString kFileStem = QStringLiteral("varnel");
+
+// Above the default 50, so that the type takes over an extension that another
+// package claims with a glob of its own.
+constexpr int kGlobWeight = 100;
+
+}  // namespace
+
 namespace registration {
 
 QString MimeType(const QString& typeName) {
@@ -18,8 +30,7 @@ QString MimeType(const QString& typeName) {
 }
 
 QString DesktopEntryName(const QString& typeName) {
-    return QCoreApplication::applicationName() + "-" + typeName.toLower().replace('.', '-') +
-           ".desktop";
+    return kFileStem + "-" + typeName.toLower().replace('.', '-') + ".desktop";
 }
 
 QString ExecLine(const QString& program) {
@@ -66,17 +77,17 @@ QByteArray MimePackage(const QString& extension, const QString& typeName) {
                "  <mime-type type=\"%1\">\n"
                "    <comment>%2</comment>\n"
                "    <icon name=\"%3\"/>\n"
-               "    <glob pattern=\"*%4\"/>\n"
+               "    <glob pattern=\"*%4\" weight=\"%5\"/>\n"
                "  </mime-type>\n"
                "</mime-info>\n")
         .arg(MimeType(typeName), typeName.toHtmlEscaped(), IconName(typeName),
-             extension.toHtmlEscaped())
+             extension.toHtmlEscaped(), QString::number(kGlobWeight))
         .toUtf8();
 }
 
 QByteArray DesktopEntry(const QString& typeName) {
-    const QString program =
-        QCoreApplication::applicationDirPath() + "/" + QCoreApplication::applicationName();
+    // The executable file itself, also when it was started through a link.
+    const QString program = QCoreApplication::applicationFilePath();
     return QStringLiteral(
                "[Desktop Entry]\n"
                "Type=Application\n"
@@ -91,28 +102,54 @@ QByteArray DesktopEntry(const QString& typeName) {
         .toUtf8();
 }
 
-// Sets one key of a section of mimeapps.list, keeping every other line.
+// Sets the default application of one type in mimeapps.list, keeping every
+// other line and the file's line ends. The key goes into the first
+// [Default Applications] section; the same key in a later one is dropped.
 QByteArray WithDefault(const QByteArray& list, const QString& mimeType, const QString& entry) {
-    const QByteArray section = "[Default Applications]";
-    const QByteArray line = (mimeType + "=" + entry).toUtf8();
+    const QByteArray newline = list.contains("\r\n") ? "\r\n" : "\n";
+    const QByteArray key = mimeType.toUtf8();
+    const QByteArray line = key + "=" + entry.toUtf8();
     QList<QByteArray> lines = list.split('\n');
+    for (QByteArray& text : lines) {
+        if (text.endsWith('\r')) {
+            text.chop(1);
+        }
+    }
     if (!lines.isEmpty() && lines.back().isEmpty()) {
         lines.removeLast();
     }
-    qsizetype sectionAt = lines.indexOf(section);
-    if (sectionAt < 0) {
-        lines.append(section);
-        sectionAt = lines.size() - 1;
-    }
-    qsizetype i = sectionAt + 1;
-    for (; i < lines.size() && !lines[i].startsWith('['); ++i) {
-        if (lines[i].startsWith((mimeType + "=").toUtf8())) {
+    const auto keyOf = [](const QByteArray& text) {
+        const qsizetype equals = text.indexOf('=');
+        return equals < 0 ? QByteArray() : text.left(equals).trimmed();
+    };
+    int defaultsSections = 0;
+    bool inDefaults = false;
+    bool written = false;
+    qsizetype lastOfFirst = -1;  // the first section's header or last entry
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray trimmed = lines[i].trimmed();
+        if (trimmed.startsWith('[')) {
+            inDefaults = trimmed == "[Default Applications]";
+            defaultsSections += inDefaults ? 1 : 0;
+        } else if (inDefaults && keyOf(lines[i]) == key && written) {
+            lines.removeAt(i--);
+            continue;
+        } else if (inDefaults && keyOf(lines[i]) == key) {
             lines[i] = line;
-            return lines.join('\n') + '\n';
+            written = true;
+        }
+        if (inDefaults && defaultsSections == 1 && !trimmed.isEmpty()) {
+            lastOfFirst = i;
         }
     }
-    lines.insert(i, line);
-    return lines.join('\n') + '\n';
+    if (!written) {
+        if (lastOfFirst < 0) {
+            lines.append("[Default Applications]");
+            lastOfFirst = lines.size() - 1;
+        }
+        lines.insert(lastOfFirst + 1, line);
+    }
+    return lines.join(newline) + newline;
 }
 
 QByteArray ReadOrEmpty(const QString& path) {
@@ -133,8 +170,8 @@ bool RegisterFileType(const QString& extension, const QString& typeName, int ico
                       bool force) {
     const QString dataHome = Home("XDG_DATA_HOME", ".local/share");
     const QString configHome = Home("XDG_CONFIG_HOME", ".config");
-    const QString package = dataHome + "/mime/packages/" + QCoreApplication::applicationName() +
-                            "-" + extension.mid(1).toLower() + ".xml";
+    const QString package =
+        dataHome + "/mime/packages/" + kFileStem + "-" + extension.mid(1).toLower() + ".xml";
 
     const bool newlyCreated = !QFile::exists(package);
     if (!newlyCreated && !force) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -34,11 +35,11 @@ protected:
 
 }  // namespace
 
-QString HelpFilePath() {
-    const QString name = QCoreApplication::applicationName() + ".html";
-    const QDir programFolder(QCoreApplication::applicationDirPath());
+QString HelpFile() {
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    const QString name = program.fileName() + ".html";
     for (const QString& folder : {QStringLiteral("."), QStringLiteral(VARNEL_DATA_FROM_BIN)}) {
-        const QFileInfo file(programFolder.filePath(folder + "/" + name));
+        const QFileInfo file(program.dir().filePath(folder + "/" + name));
         if (file.isReadable()) {
             return file.absoluteFilePath();
         }
@@ -46,24 +47,61 @@ QString HelpFilePath() {
     return {};
 }
 
-void WinHelp() {
-    const QString path = HelpFilePath();
-    if (path.isEmpty()) {
-        platform::MessageBox(texts::HelpFailed);
-        return;
-    }
-    auto* window = new QDialog(QApplication::activeWindow());
+namespace {
+
+QPointer<QDialog>& TheHelpWindow() {
+    static QPointer<QDialog> window;
+    return window;
+}
+
+QDialog* MakeHelpWindow(QWidget* owner) {
+    auto* window = new QDialog(owner);
     window->setObjectName("HelpWindow");
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(platform::AppTitle() + " Help");
-    window->setWindowModality(Qt::ApplicationModal);
     auto* browser = new QTextBrowser(window);
     browser->setOpenExternalLinks(true);
-    browser->setSource(QUrl::fromLocalFile(path));
-    browser->scrollToAnchor("topic" + QString::number(ids::HelpTopic));
     (new QVBoxLayout(window))->addWidget(browser);
     window->resize(560, 480);
+    return window;
+}
+
+// A window under a modal one takes no input, so the help window belongs to
+// the window the user works in now.
+void KeepUsable(QDialog* window, QWidget* owner) {
+    if (!owner || owner == window || window->isAncestorOf(owner) ||
+        window->parentWidget() == owner) {
+        return;
+    }
+    const QRect geometry = window->geometry();
+    window->setParent(owner, window->windowFlags());
+    window->setGeometry(geometry);
+}
+
+}  // namespace
+
+void WinHelp() {
+    const QString file = HelpFile();
+    if (file.isEmpty()) {
+        platform::MessageBox(texts::HelpFailed);
+        return;
+    }
+    QPointer<QDialog>& window = TheHelpWindow();
+    QWidget* owner = platform::ActiveOwner();
+    if (!window) {
+        window = MakeHelpWindow(owner);
+    } else {
+        KeepUsable(window, owner);
+    }
+    auto* browser = window->findChild<QTextBrowser*>();
+    const QUrl source = QUrl::fromLocalFile(file);
+    if (browser->source() != source) {
+        browser->setSource(source);
+    }
+    browser->scrollToAnchor("topic" + QString::number(ids::HelpTopic));
     window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void InstallHelpKey(QObject* application) {

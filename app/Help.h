@@ -4,13 +4,15 @@
 
 class QObject;
 
-// The help file, with the executable's base name and ".html": beside the
-// executable, else in the installed data folder (../share/varnel from bin/).
-// Empty when neither is readable.
-QString HelpFilePath();
+// The help file, with the name of the executable file (the real one, not a
+// link to it) and ".html": beside it, else in the installed data folder
+// (../share/varnel seen from bin/). Empty when there is none to read.
+QString HelpFile();
 
 // Opens the help file at topic 100, whatever topic was asked for; "Failed to
-// launch help." when there is none.
+// launch help." when it cannot be shown. The help window stays beside the other
+// windows without blocking them, and there is only one: a later request brings
+// it to the front at topic 100 again.
 void WinHelp();
 
 // Makes F1 without Shift, Ctrl or Alt open the help in every window.

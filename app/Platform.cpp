@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -16,6 +17,7 @@ struct Hooks {
     std::vector<testing::ShownMessage> messages;
     std::vector<QUrl> urls;
     std::function<void(const testing::ShownMessage&)> observer;
+    std::function<void(const QFileDialog&)> dialogObserver;
 };
 
 Hooks& TestHooks() {
@@ -33,15 +35,11 @@ QString NextFileName() {
     return name;
 }
 
-QWidget* ActiveOwner() {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        return modal;
-    }
-    return QApplication::activeWindow();
-}
-
 QString RunFileDialog(QFileDialog& dialog) {
     if (TestHooks().enabled) {
+        if (TestHooks().dialogObserver) {
+            TestHooks().dialogObserver(dialog);
+        }
         return NextFileName();
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
@@ -53,6 +51,13 @@ QString RunFileDialog(QFileDialog& dialog) {
 }  // namespace
 
 QString AppTitle() { return QCoreApplication::applicationName(); }
+
+QWidget* ActiveOwner() {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
+    return QApplication::activeWindow();
+}
 
 void MessageBox(const QString& text, Icon icon) {
     const testing::ShownMessage shown{AppTitle(), text, icon};
@@ -81,8 +86,9 @@ QString DialogFilter(const QString& filter) {
     return entries.join(";;");
 }
 
-QString OpenFileName(QWidget* owner, const QString& proposedName, const QString& filter) {
-    QFileDialog dialog(owner, QString(), QString(), DialogFilter(filter));
+QString OpenFileName(QWidget* owner, const QString& proposedName, const QString& filter,
+                     const QString& startFolder) {
+    QFileDialog dialog(owner, QString(), startFolder, DialogFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.selectFile(proposedName);
@@ -90,8 +96,8 @@ QString OpenFileName(QWidget* owner, const QString& proposedName, const QString&
 }
 
 QString SaveFileName(QWidget* owner, const QString& proposedName, const QString& filter,
-                     const QString& defaultExtension) {
-    QFileDialog dialog(owner, QString(), QString(), DialogFilter(filter));
+                     const QString& defaultExtension, const QString& startFolder) {
+    QFileDialog dialog(owner, QString(), startFolder, DialogFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QString(defaultExtension).remove("*."));
@@ -100,11 +106,10 @@ QString SaveFileName(QWidget* owner, const QString& proposedName, const QString&
 }
 
 QString BrowseForFolder(const QString& title) {
-    if (TestHooks().enabled) {
-        return NextFileName();
-    }
-    QWidget* owner = ActiveOwner();
-    return QFileDialog::getExistingDirectory(owner, title, QString(), QFileDialog::ShowDirsOnly);
+    QFileDialog dialog(ActiveOwner(), title, QDir::rootPath());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return RunFileDialog(dialog);
 }
 
 void OpenUrl(const QUrl& url) {
@@ -119,6 +124,9 @@ namespace testing {
 
 void Enable() { TestHooks().enabled = true; }
 void SetNextFileName(const QString& path) { TestHooks().fileNames.push_back(path); }
+void OnFileDialog(std::function<void(const QFileDialog&)> observer) {
+    TestHooks().dialogObserver = std::move(observer);
+}
 std::vector<ShownMessage>& Messages() { return TestHooks().messages; }
 std::vector<QUrl>& OpenedUrls() { return TestHooks().urls; }
 void OnMessage(std::function<void(const ShownMessage&)> observer) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+class QFileDialog;
 class QWidget;
 
 // The one way the windows reach message boxes, file dialogs, the folder
@@ -17,18 +18,24 @@ enum class Icon { Exclamation, Information, Stop };
 // The application title: the executable's name without its directory.
 QString AppTitle();
 
+// The window the user works in: the modal one on top, or else the active one.
+QWidget* ActiveOwner();
+
 // A modal box with an OK button, captioned with the application title.
 void MessageBox(const QString& text, Icon icon = Icon::Exclamation);
 
 // Filters are written "Description (*.ext)|*.ext|". Both answer the chosen
-// file's full path, or an empty text when the user cancelled.
-QString OpenFileName(QWidget* owner, const QString& proposedName, const QString& filter);
+// file's full path, or an empty text when the user cancelled. They open in
+// startFolder, or where the platform chooses when it is empty.
+QString OpenFileName(QWidget* owner, const QString& proposedName, const QString& filter,
+                     const QString& startFolder = {});
 // Asks before an existing file is replaced; defaultExtension such as "*.cpe"
 // is added to a name typed without one.
 QString SaveFileName(QWidget* owner, const QString& proposedName, const QString& filter,
-                     const QString& defaultExtension);
-// Only folders can be chosen; the root answers "/", other folders have no
-// trailing separator. Empty when cancelled.
+                     const QString& defaultExtension, const QString& startFolder = {});
+// Only folders can be chosen, starting from the top of the file system; the
+// title is the instruction the picker shows. The root answers "/", other folders
+// have no trailing separator. Empty when cancelled.
 QString BrowseForFolder(const QString& title);
 
 void OpenUrl(const QUrl& url);
@@ -48,6 +55,8 @@ struct ShownMessage {
 void Enable();
 // The next file or folder dialog answers this; an empty text cancels.
 void SetNextFileName(const QString& path);
+// Called with each file or folder dialog as it would show, before it answers.
+void OnFileDialog(std::function<void(const QFileDialog&)> observer);
 std::vector<ShownMessage>& Messages();
 std::vector<QUrl>& OpenedUrls();
 // Called at the moment a message would show, while the windows are as they are then.

@@ -201,3 +201,59 @@ TEST_F(Editor, EnterClosesOnlyWhenEveryFieldReads) {
     QApplication::sendEvent(dlg.TelephoneEdit(), &enter);
     EXPECT_FALSE(dlg.isVisible());
 }
+
+TEST_F(Editor, KeepsTheBytesOfTextsThroughModifyAndSave) {
+    AddressBook book;
+    book.records.push_back({"10.0.0.1", 1720,
+                            "12\xE9"
+                            "34"});
+    Open(book);
+    Select({0});
+    dlg.OnModify();
+    const QString saved = dir.filePath("saved.cpe");
+    platform::testing::SetNextFileName(saved);
+    dlg.OnSave();
+    EXPECT_TRUE(TakeMessages().isEmpty());
+    AddressBook back;
+    ReadAddressBook(saved, back);
+    ASSERT_EQ(back.records.size(), 1u);
+    EXPECT_EQ(back.records[0].telephoneNumber, QByteArray("12\xE9"
+                                                          "34"));
+}
+
+TEST_F(Editor, TheTelephoneLimitCountsTheBytesTheFileHolds) {
+    dlg.OnInitDialog();
+    dlg.show();
+    dlg.m_ctlRecordAddress->SetAddress({10, 0, 0, 1});
+    const QString e = QString::fromUtf8("\xC3\xA9");  // two bytes in this encoding
+    // Pasted text passes the key filter.
+    dlg.TelephoneEdit()->setText(e.repeated(35));
+    dlg.OnAdd();
+    EXPECT_TRUE(TakeMessages().contains("Please enter no more than 35 characters."));
+    EXPECT_TRUE(dlg.Book().records.empty());
+
+    dlg.TelephoneEdit()->setText(e.repeated(17) + "1");
+    dlg.OnAdd();
+    EXPECT_TRUE(TakeMessages().isEmpty());
+    const QString saved = dir.filePath("saved.cpe");
+    platform::testing::SetNextFileName(saved);
+    dlg.OnSave();
+    AddressBook back;
+    ReadAddressBook(saved, back);
+    ASSERT_EQ(back.records.size(), 1u);
+    EXPECT_EQ(back.records[0].telephoneNumber, (e.repeated(17) + "1").toUtf8());
+}
+
+TEST_F(Editor, AddBeforeASelectionLoadsTheSelectedRowOnce) {
+    Open(SampleBook());
+    Select({2});  // its number is 36 characters long
+    EXPECT_EQ(TakeMessages(), QStringList{"Please enter no more than 35 characters."});
+    dlg.TelephoneEdit()->setText("555");
+    dlg.OnAdd();
+    EXPECT_EQ(Column(3)[2], "555");
+    EXPECT_EQ(Column(0).size(), 8);
+    EXPECT_EQ(Column(0).last(), "8");
+    // The renumbered rows load the selected one, now row 4, once.
+    EXPECT_EQ(TakeMessages(), QStringList{"Please enter no more than 35 characters."});
+    EXPECT_EQ(dlg.TelephoneEdit()->text(), QString(36, '9'));
+}

@@ -40,3 +40,34 @@ TEST(AddressControl, BlankPartsDifferFromZeroAndReadAsZero) {
     address.ClearAddress();
     EXPECT_TRUE(address.IsBlank());
 }
+
+TEST(AddressControl, TypedAddressReplacesWhatTheControlHeld) {
+    struct Case {
+        std::optional<Octets> before;
+        const char* typed;
+        Octets after;
+    };
+    const Case cases[] = {
+        {Octets{10, 20, 30, 40}, "172.16.5.9", {172, 16, 5, 9}},
+        {Octets{10, 20, 30, 40}, "1.2.3.4", {1, 2, 3, 4}},
+        {Octets{1, 2, 3, 4}, "255.255.255.255", {255, 255, 255, 255}},
+        {Octets{192, 168, 100, 200}, "10.0.0.1", {10, 0, 0, 1}},
+        {std::nullopt, "172.16.5.9", {172, 16, 5, 9}},
+        {std::nullopt, "192.168.100.200", {192, 168, 100, 200}},
+    };
+    for (const Case& c : cases) {
+        CIPAddressCtrl address;
+        address.show();
+        if (c.before) {
+            address.SetAddress(*c.before);
+        }
+        // Into the first part, all of it selected, then the keys go wherever
+        // the focus moves.
+        address.Field(0)->setFocus();
+        address.Field(0)->selectAll();
+        for (const QChar key : QString(c.typed)) {
+            Type(address.window()->focusWidget(), key);
+        }
+        EXPECT_EQ(address.Fields(), FilledAddress(c.after)) << c.typed;
+    }
+}

@@ -2,10 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
 
 #include "AddressBookFile.h"
 #include "CAboutDlg.h"
@@ -174,13 +178,14 @@ TEST_F(Launcher, HiddenButtonsOpenTheAddressBookWindows) {
 
 namespace {
 
-QWidget* HelpWindow() {
+QList<QWidget*> HelpWindows() {
+    QList<QWidget*> windows;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->objectName() == "HelpWindow" && window->isVisible()) {
-            return window;
+            windows << window;
         }
     }
-    return nullptr;
+    return windows;
 }
 
 }  // namespace
@@ -194,11 +199,11 @@ TEST_F(Launcher, HelpOpensTheHelpFileOrSaysItCannot) {
     launcher.show();
     launcher.ButtonById(ids::CmdHelp)->click();
     EXPECT_EQ(TakeMessages(), QStringList{"Failed to launch help."});
-    EXPECT_EQ(HelpWindow(), nullptr);
+    EXPECT_EQ(HelpWindows().value(0), nullptr);
 
     ASSERT_TRUE(QFile::copy(VARNEL_SOURCE_DIR "/resources/help/varnel.html", helpFile));
     launcher.ButtonById(ids::CmdHelp)->click();
-    QWidget* help = HelpWindow();
+    QWidget* help = HelpWindows().value(0);
     ASSERT_NE(help, nullptr);
     help->close();
 
@@ -208,10 +213,105 @@ TEST_F(Launcher, HelpOpensTheHelpFileOrSaysItCannot) {
     editor.show();
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QApplication::sendEvent(editor.TelephoneEdit(), &f1);
-    help = HelpWindow();
+    help = HelpWindows().value(0);
     ASSERT_NE(help, nullptr);
     help->close();
     QFile::remove(helpFile);
+}
+
+namespace {
+
+// F1 as the desktop delivers it to a window: not to a window a modal one blocks.
+void PressF1(QWidget* window) { QTest::keyClick(window->windowHandle(), Qt::Key_F1); }
+
+class HelpFile : public Launcher {
+protected:
+    void SetUp() override {
+        Launcher::SetUp();
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(VARNEL_SOURCE_DIR "/resources/help/varnel.html", path));
+    }
+    void TearDown() override {
+        for (QWidget* help : HelpWindows()) {
+            help->close();
+        }
+        QFile::remove(path);
+    }
+    const QString path = QCoreApplication::applicationFilePath() + ".html";
+};
+
+}  // namespace
+
+TEST_F(HelpFile, OneWindowBesideTheWorkAtTopic100) {
+    CAddressBookDlg editor;
+    editor.OnInitDialog();
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    editor.TelephoneEdit()->setFocus();
+
+    PressF1(&editor);
+    ASSERT_EQ(HelpWindows().size(), 1);
+    QWidget* help = HelpWindows().front();
+    EXPECT_EQ(help->windowModality(), Qt::NonModal);
+    auto* browser = help->findChild<QTextBrowser*>();
+    const int topic = browser->verticalScrollBar()->value();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    PressF1(help);
+    PressF1(help);
+    EXPECT_EQ(HelpWindows(), QList<QWidget*>{help});
+
+    // The window it was opened from still takes typing.
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    QTest::keyClick(editor.windowHandle(), '1');
+    QTest::keyClick(editor.windowHandle(), '2');
+    EXPECT_EQ(editor.TelephoneEdit()->text(), "12");
+
+    // Another request brings the same window back to topic 100.
+    browser->verticalScrollBar()->setValue(browser->verticalScrollBar()->maximum());
+    PressF1(&editor);
+    EXPECT_EQ(HelpWindows(), QList<QWidget*>{help});
+    EXPECT_EQ(browser->verticalScrollBar()->value(), topic);
+    EXPECT_TRUE(TakeMessages().isEmpty());
+}
+
+TEST_F(HelpFile, UsableBesideAModalWindow) {
+    CLauncherDlg launcher("");
+    launcher.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&launcher));
+    PressF1(&launcher);
+    ASSERT_EQ(HelpWindows().size(), 1);
+    bool scrolled = false;
+    WhenShown<CUpgradeDlg>([&](CUpgradeDlg* upgrade) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(upgrade));
+        // The help window opened before the modal one is the one that comes.
+        QWidget* help = HelpWindows().front();
+        PressF1(upgrade);
+        ASSERT_EQ(HelpWindows(), QList<QWidget*>{help});
+        ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+        auto* browser = help->findChild<QTextBrowser*>();
+        browser->setFocus();
+        const int before = browser->verticalScrollBar()->value();
+        QTest::keyClick(help->windowHandle(), Qt::Key_PageDown);
+        scrolled = browser->verticalScrollBar()->value() > before;
+    });
+    platform::testing::SetNextFileName(dir.path());
+    launcher.ButtonById(ids::BtnFirmwareUpgrade)->click();
+    EXPECT_TRUE(scrolled);
+}
+
+TEST_F(Launcher, TheFolderPickerStartsAtTheTopWithItsInstruction) {
+    CLauncherDlg launcher("");
+    QStringList shown;
+    platform::testing::OnFileDialog([&](const QFileDialog& dialog) {
+        shown << dialog.directory().absolutePath() << dialog.windowTitle();
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
+    });
+    platform::testing::SetNextFileName("");
+    launcher.ButtonById(ids::BtnFirmwareUpgrade)->click();
+    platform::testing::OnFileDialog(nullptr);
+    EXPECT_EQ(shown, (QStringList{"/", "Select the folder to upload"}));
 }
 
 TEST_F(Launcher, AboutBoxOpensTheMakersSite) {

@@ -3,17 +3,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "FileTypeRegistration.h"
+#include "Help.h"
 
 namespace {
 
 QString Output(const QString& program, const QStringList& arguments,
-               const QString& workingDir = {}) {
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
-    process.setWorkingDirectory(workingDir);
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     process.waitForFinished(20000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
@@ -135,4 +137,113 @@ TEST_F(Registration, KeepsOtherDefaultApplications) {
     EXPECT_FALSE(text.contains("other.desktop"));
     EXPECT_TRUE(text.contains("application/x-cpe-addressbook=" +
                               registration::DesktopEntryName("CPE.AddressBook").toUtf8()));
+}
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The desktop of a test: its user's stores, and no system-wide ones, so that
+// packages installed on the machine do not answer in their place.
+QProcessEnvironment OnlyTheUsersStores(const QString& dataHome, const QString& configHome,
+                                       const QTemporaryDir& scratch) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", dataHome);
+    environment.insert("XDG_CONFIG_HOME", configHome);
+    environment.insert("XDG_DATA_DIRS", scratch.filePath("no-system-stores"));
+    return environment;
+}
+
+void WriteAll(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+}  // namespace
+
+TEST_F(Registration, EditsAListWithCrLfLineEndsInPlace) {
+    const QString list = qEnvironmentVariable("XDG_CONFIG_HOME") + "/mimeapps.list";
+    WriteAll(list,
+             "[Default Applications]\r\nimage/png=viewer.desktop\r\n\r\n"
+             "[Added Associations]\r\ntext/plain=editor.desktop;\r\n");
+    RegisterFileType(".cpe", "CPE.AddressBook", 1, true);
+    RegisterFileType(".vgl", "CPE.VarnelProList", 3, true);
+    RegisterFileType(".cpe", "CPE.AddressBook", 1, true);
+    EXPECT_EQ(ReadAll(list),
+              "[Default Applications]\r\nimage/png=viewer.desktop\r\n"
+              "application/x-cpe-addressbook=varnel-cpe-addressbook.desktop\r\n"
+              "application/x-cpe-varnelprolist=varnel-cpe-varnelprolist.desktop\r\n\r\n"
+              "[Added Associations]\r\ntext/plain=editor.desktop;\r\n");
+}
+
+TEST_F(Registration, TakesOverAnExtensionAnotherProgramClaimed) {
+    WriteAll(
+        dataHome + "/mime/packages/other.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        "  <mime-type type=\"application/vnd.other.cpe\"><glob pattern=\"*.cpe\"/></mime-type>\n"
+        "</mime-info>\n");
+    QProcess::execute("update-mime-database", {dataHome + "/mime"});
+    const QString book = files.filePath("book.cpe");
+    WriteAll(book, "");
+    const QProcessEnvironment desktop =
+        OnlyTheUsersStores(dataHome, qEnvironmentVariable("XDG_CONFIG_HOME"), files);
+    const QStringList query{"query", "filetype", book};
+    ASSERT_EQ(Output("xdg-mime", query, desktop), "application/vnd.other.cpe");
+    RegisterFileType(".cpe", "CPE.AddressBook", 1, true);
+    EXPECT_EQ(Output("xdg-mime", query, desktop), "application/x-cpe-addressbook");
+    // Also when the other program's package is installed again after ours.
+    QProcess::execute("update-mime-database", {dataHome + "/mime"});
+    EXPECT_EQ(Output("xdg-mime", query, desktop), "application/x-cpe-addressbook");
+}
+
+// Run by the test below, through links to this program with other names.
+TEST(DISABLED_RegistrationThroughALink, NamesTheRealProgram) {
+    const QString program = QCoreApplication::applicationFilePath();
+    ASSERT_NE(QCoreApplication::applicationName(), QFileInfo(program).fileName());
+    EXPECT_TRUE(RegisterFileType(".cpe", "CPE.AddressBook", 1, true));
+    EXPECT_TRUE(RegisterFileType(".vgl", "CPE.VarnelProList", 3, true));
+    EXPECT_EQ(HelpFile(), program + ".html");
+}
+
+TEST_F(Registration, ThroughLinksWithOtherNamesEachTypeIsRegisteredOnceForTheRealProgram) {
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString help = program + ".html";
+    QFile::remove(help);
+    ASSERT_TRUE(QFile::copy(VARNEL_SOURCE_DIR "/resources/help/varnel.html", help));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VARNEL_TEST_DESKTOP", files.filePath("desktop"));
+    for (const char* name : {"vp", "varnel-renamed"}) {
+        const QString link = files.filePath(name);
+        ASSERT_TRUE(QFile::link(program, link));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(link, {"--gtest_also_run_disabled_tests",
+                           "--gtest_filter=DISABLED_RegistrationThroughALink.*"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+    }
+    QFile::remove(help);
+
+    const QString data = files.filePath("desktop/data");
+    EXPECT_EQ(QDir(data + "/mime/packages").entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(QDir(data + "/applications").entryList({"*.desktop"}).size(), 2);
+    environment = OnlyTheUsersStores(data, files.filePath("desktop/config"), files);
+    const QString book = files.filePath("book.cpe");
+    WriteAll(book, "");
+    EXPECT_EQ(Output("xdg-mime", {"query", "filetype", book}, environment),
+              "application/x-cpe-addressbook");
+    const QString entry =
+        Output("xdg-mime", {"query", "default", "application/x-cpe-addressbook"}, environment);
+    const QString text = QString::fromUtf8(ReadAll(data + "/applications/" + entry));
+    const qsizetype exec = text.indexOf("Exec=");
+    ASSERT_GE(exec, 0) << entry.toStdString();
+    const QString line = text.mid(exec + 5, text.indexOf('\n', exec) - exec - 5);
+    EXPECT_EQ(ExecArguments(line), (QStringList{program, "%f"}));
 }

@@ -206,6 +206,19 @@ TEST_F(UpgradeWindow, OpenAndSaveKeepEveryByte) {
     EXPECT_EQ(dlg.m_ctlAddress->Fields(), FilledAddress({0, 0, 0, 0}));
 }
 
+TEST_F(UpgradeWindow, UserIdAndPasswordHaveNoLengthLimit) {
+    const QString original = dir.filePath("long.vgl");
+    SaveDeviceList(original, {{"10.0.0.1", QByteArray(70000, 'u'), QByteArray(70000, 'p')}});
+    platform::testing::SetNextFileName(original);
+    dlg.OnOpen();
+    Select({0});
+    EXPECT_EQ(dlg.UserIdEdit()->text().size(), 70000);
+    dlg.OnModify();
+    platform::testing::SetNextFileName(dir.filePath("copy.vgl"));
+    dlg.OnSave();
+    EXPECT_EQ(ReadFile(dir.filePath("copy.vgl")), ReadFile(original));
+}
+
 TEST_F(UpgradeWindow, FileProblemsAreReportedAndLoseNothing) {
     const QString list = dir.filePath("list.vgl");
     SaveDeviceList(list, {{"10.0.0.1", "a", "b"}});

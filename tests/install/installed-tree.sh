@@ -81,7 +81,8 @@ def types(folder):
     for package in sorted(pathlib.Path(folder, "mime/packages").glob("*.xml")):
         for t in ET.parse(package).getroot().findall("m:mime-type", ns):
             icon = t.find("m:icon", ns)
-            found[t.get("type")] = (sorted(g.get("pattern") for g in t.findall("m:glob", ns)),
+            found[t.get("type")] = (sorted((g.get("pattern"), g.get("weight", "50"))
+                                           for g in t.findall("m:glob", ns)),
                                     icon.get("name") if icon is not None else None)
     return found
 

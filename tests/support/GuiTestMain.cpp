@@ -9,10 +9,12 @@
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The desktop's stores of file types belong to this run, never to the user.
+    // The desktop's stores of file types belong to this run, never to the user;
+    // a test that runs this program again hands its own down.
     QTemporaryDir desktop;
-    qputenv("XDG_DATA_HOME", desktop.filePath("data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", desktop.filePath("config").toLocal8Bit());
+    const QString stores = qEnvironmentVariable("VARNEL_TEST_DESKTOP", desktop.path());
+    qputenv("XDG_DATA_HOME", (stores + "/data").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (stores + "/config").toLocal8Bit());
     QApplication app(argc, argv);
     InstallHelpKey(&app);
     NetworkStartup();
