@@ -10,7 +10,7 @@
 
 // The help is found beside the executable first, then where the install rules
 // put it: ../share/varnel/ seen from the executable's folder.
-TEST(HelpFile, BesideTheExecutableFirstThenTheInstalledDataFolder) {
+TEST(HelpLocation, BesideTheExecutableFirstThenTheInstalledDataFolder) {
     const QFileInfo program(QCoreApplication::applicationFilePath());
     const QString name = program.fileName() + ".html";
     const QDir bin = program.dir();
