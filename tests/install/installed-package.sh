@@ -53,14 +53,14 @@ for page in varnel varnelctl; do
 done
 "$here/completion-test.sh" /usr/share/bash-completion/completions/varnelctl /usr/bin/varnelctl
 
-step "an unprivileged user, ping_group_range closed"
+step "an unprivileged user: the file types; a check with ping_group_range closed"
 if ! ip netns list | grep -qw "$netns"; then
   ip netns add "$netns"
   made_netns=1
 fi
 in_netns() { ip netns exec "$netns" "$@"; }
 in_netns ip link set lo up
-in_netns sysctl -q -w net.ipv4.ping_group_range="1 0"
+in_netns sh -c 'echo "1 0" >/proc/sys/net/ipv4/ping_group_range'
 user=$work/user
 mkdir -p "$user"
 chown nobody:nogroup "$user"
@@ -68,6 +68,16 @@ as_user() {
   in_netns setpriv --reuid=nobody --regid=nogroup --clear-groups \
     env -i HOME="$user" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
 }
+# Before the user's first start: the system's stores alone open both types in
+# the tool.
+touch "$user/Addrbook.cpe" "$user/north.VGL"
+for pair in Addrbook.cpe:application/x-cpe-addressbook north.VGL:application/x-cpe-varnelprolist; do
+  type=$(as_user xdg-mime query filetype "$user/${pair%%:*}")
+  application=$(as_user xdg-mime query default "$type")
+  echo "${pair%%:*}: $type, opened by $application"
+  [ "$type" = "${pair#*:}" ] && [ "$application" = com.example.varnel.desktop ] ||
+    fail "${pair%%:*} does not open in the tool"
+done
 as_user varnelctl --version | tee "$work/version"
 grep -q "$(dpkg-query -W -f='${Version}' varnel)" "$work/version" || fail "varnelctl --version"
 
