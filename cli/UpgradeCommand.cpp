@@ -1,6 +1,7 @@
 // varnelctl upgrade: a firmware folder or an address book to every device.
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "CommandSupport.h"
@@ -24,13 +25,22 @@ int Upgrade(const UpgradeOptions& options) {
     }
     const auto devices = SelectRows(ReadDevices(PathArgument(options.list)), options.common.only);
     const QString firmware = PathArgument(options.firmware);
-    const QString addressBook = PathArgument(options.addressBook);
-    if (!firmware.isEmpty() && !QFileInfo(firmware).isDir()) {
-        throw CommandError{firmware + " is not a folder"};
+    QString addressBook = PathArgument(options.addressBook);
+    const QFileInfo folder(firmware);
+    if (!firmware.isEmpty() &&
+        (!folder.isDir() || !folder.isReadable() || !folder.isExecutable())) {
+        throw CommandError{firmware + " is not a folder that can be read"};
     }
-    if (!addressBook.isEmpty() && !QFileInfo(addressBook).isReadable()) {
-        throw CommandError{addressBook + " cannot be read"};
+    // The transfer sends a file: standard input is kept in one first.
+    QTemporaryDir copy;
+    if (IsStandardStream(addressBook)) {
+        const QString kept = copy.filePath("Addrbook.cpe");
+        WriteOutput(kept, ReadInput(addressBook));
+        addressBook = kept;
+    } else if (!addressBook.isEmpty()) {
+        ReadInput(addressBook);
     }
+    CheckBeforeRun(options.common.output);
     RunOptions run = options.common.run;
     run.estimate = true;
     const auto results = RunDevices(
@@ -50,12 +60,14 @@ Command AddUpgradeCommand(CLI::App& app) {
                   "on each device; where the folder has DOC or IMAGES sub-folders (any letter\n"
                   "case), /RFA/Doc or /RFA/Images is cleared first. An address book goes to\n"
                   "/RFA/Addrbook.cpe."));
-    command->add_option("LIST", options->list, "the device list (.vgl)")
+    command->add_option("LIST", options->list, "the device list (.vgl); - for standard input")
         ->type_name("LIST.vgl")
         ->required();
     command->add_option("--firmware", options->firmware, "the firmware folder to send")
         ->type_name("DIR");
-    command->add_option("--address-book", options->addressBook, "the address book file to send")
+    command
+        ->add_option("--address-book", options->addressBook,
+                     "the address book file to send; - for standard input")
         ->type_name("FILE.cpe");
     command->add_flag("--verify", options->verify,
                       "compare each sent file's size on the device afterwards");
