@@ -22,11 +22,14 @@ int Backup(const BackupOptions& options) {
     if (!QDir().mkpath(folder)) {
         throw CommandError{"cannot create the folder " + folder};
     }
-    const auto results =
-        RunDevices(devices, DownloadJob([folder](const DeviceEntry& device) {
-                       return folder + "/" + QString::fromLatin1(device.ipAddress) + ".cpe";
-                   }),
-                   options.common.run);
+    const auto path = [folder](const DeviceEntry& device) {
+        return folder + "/" + QString::fromLatin1(device.ipAddress) + ".cpe";
+    };
+    for (const Device& device : devices) {
+        CheckOutput(path(device.entry));
+    }
+    CheckBeforeRun(options.common.output);
+    const auto results = RunDevices(devices, DownloadJob(path), options.common.run);
     return Finish({"backup", results}, options.common.output);
 }
 
@@ -38,7 +41,7 @@ Command AddBackupCommand(CLI::App& app) {
         app, "backup", "Fetch every device's address book into a folder",
         RunFooter("Saves each device's /RFA/Addrbook.cpe as DIR/ADDRESS.cpe, written only once\n"
                   "all of it has arrived."));
-    command->add_option("LIST", options->list, "the device list (.vgl)")
+    command->add_option("LIST", options->list, "the device list (.vgl); - for standard input")
         ->type_name("LIST.vgl")
         ->required();
     command->add_option("--to", options->folder, "the folder for the address books")

@@ -15,6 +15,7 @@ struct CheckOptions {
 
 int Check(const CheckOptions& options) {
     const auto devices = SelectRows(ReadDevices(PathArgument(options.list)), options.common.only);
+    CheckBeforeRun(options.common.output);
     return Finish({"check", RunProbes(devices, options.common.run)}, options.common.output);
 }
 
@@ -24,9 +25,10 @@ Command AddCheckCommand(CLI::App& app) {
     auto options = std::make_shared<CheckOptions>();
     CLI::App* command =
         AddSubcommand(app, "check", "Ping every device of a device list",
-                      RunFooter("A device that answers the ping is reachable; one that does not\n"
-                                "within a second is unreachable."));
-    command->add_option("LIST", options->list, "the device list (.vgl)")
+                      RunFooter("The whole list is pinged at once, whatever --jobs says. A device\n"
+                                "that answers within a second is reachable; one that does not is\n"
+                                "unreachable."));
+    command->add_option("LIST", options->list, "the device list (.vgl); - for standard input")
         ->type_name("LIST.vgl")
         ->required();
     AddRunCommandOptions(*command, options->common);

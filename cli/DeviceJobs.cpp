@@ -90,7 +90,7 @@ DeviceJob DownloadJob(std::function<QString(const DeviceEntry&)> path) {
             return TransferOutcome(TransferNoAnswer, attempt.failure);
         }
         const QString file = path(device);
-        if (!DownloadAddressBook(attempt.progress, device, file)) {
+        if (!DownloadAddressBook(attempt.progress, device, file, &attempt.failure)) {
             return TransferOutcome(TransferFtpFailed, attempt.failure);
         }
         attempt.bytes += QFileInfo(file).size();

@@ -15,8 +15,9 @@ constexpr int kOutputVersion = 1;
 
 // Where the results of a run go besides the table on stdout.
 struct OutputOptions {
-    bool json = false;   // a JSON document on stdout in place of the table
-    std::string report;  // a CSV report file; empty for none
+    bool json = false;         // a JSON document on stdout in place of the table
+    std::string report;        // a CSV report file, "-" for stdout; empty for none
+    bool stdoutTaken = false;  // stdout carries the command's file: no table there
 };
 
 // What a run produced, as every output shows it.

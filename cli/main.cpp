@@ -3,6 +3,7 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "CoreDumps.h"
 #include "FtpSession.h"
 #include "Interrupt.h"
 
@@ -27,6 +28,7 @@ const char kFooter[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+    DisableCoreDumps();
     CLI::App app(kDescription, "varnelctl");
     app.set_version_flag("--version", VARNEL_VERSION);
     app.footer(kFooter);
