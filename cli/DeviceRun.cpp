@@ -152,7 +152,7 @@ RolloutEnd RunRollout(const std::vector<Device>& devices, const DeviceJob& job,
     for (auto& thread : workers) {
         thread.join();
     }
-    if (stop.Tripped()) {
+    if (stop.Tripped() && gate.Started() < devices.size()) {
         const size_t halted = devices.size() - gate.Started();
         end.halted =
             stop.Why() +
