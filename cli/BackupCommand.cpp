@@ -19,6 +19,7 @@ struct BackupOptions {
 int Backup(const BackupOptions& options) {
     const auto devices = SelectRows(ReadDevices(PathArgument(options.list)), options.common.only);
     const QString folder = PathArgument(options.folder);
+    CheckBeforeRun(options.common.output);
     if (!QDir().mkpath(folder)) {
         throw CommandError{"cannot create the folder " + folder};
     }
@@ -28,7 +29,6 @@ int Backup(const BackupOptions& options) {
     for (const Device& device : devices) {
         CheckOutput(path(device.entry));
     }
-    CheckBeforeRun(options.common.output);
     const auto results = RunDevices(devices, DownloadJob(path), options.common.run);
     return Finish({"backup", results}, options.common.output);
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,8 +41,6 @@ TEST(CtlProbes, WithoutTheRightToPingNothingIsContacted) {
     const QString program = dir.filePath("varnelctl");
     ASSERT_TRUE(QFile::copy(VARNELCTL, program));
     const QByteArray list = ReadFile(WriteList(dir.filePath("list.vgl"), {"127.0.0.1"}));
-    ASSERT_TRUE(QDir(dir.path()).mkdir("b"));
-    ASSERT_TRUE(QFile::setPermissions(dir.filePath("b"), QFile::Permissions(0x7777)));
     for (const QStringList& command : {QStringList{"check", "-"},
                                        {"backup", "-", "--to", dir.filePath("b")},
                                        {"download", "127.0.0.1", "-o", "-"}}) {
@@ -61,6 +58,7 @@ TEST(CtlProbes, WithoutTheRightToPingNothingIsContacted) {
             << said.constData();
         EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
     }
+    EXPECT_FALSE(QFile::exists(dir.filePath("b")));
 }
 
 TEST(CtlProbes, NoCoreDumps) {
