@@ -50,8 +50,11 @@ int Backup(const BackupOptions& options) {
         CheckOutput(path(device.entry));
     }
     const auto results = RunDevices(devices, DownloadJob(path), options.common.run);
-    return Finish("backup", results, options.common.output,
-                  history ? std::optional(RecordRun(*history, results)) : std::nullopt);
+    RunResults run{"backup", results};
+    if (history) {
+        run.history = RecordRun(*history, results);
+    }
+    return Finish(run, options.common.output);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ int Check(const CheckOptions& options) {
     if (const auto status = FinishMonitoring(results, seconds.count(), options.monitoring)) {
         return *status;
     }
-    return Finish("check", results, options.common.output);
+    return Finish({"check", results}, options.common.output);
 }
 
 }  // namespace

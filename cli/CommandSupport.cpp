@@ -97,24 +97,24 @@ void CheckBeforeRun(const OutputOptions& output) {
     }
 }
 
-int Finish(const char* command, const std::vector<DeviceOutcome>& results,
-           const OutputOptions& output, std::optional<HistoryCommit> history) {
-    const RunResults run{command, results, std::move(history)};
+int Finish(const RunResults& run, const OutputOptions& output) {
     const QString report = PathArgument(output.report);
-    if (IsStandardStream(report)) {
-        WriteOutput(report, CsvReport(run));
-    } else if (!output.stdoutTaken) {
-        PrintResults(run, output.json);
-    }
-    const int status = AllSucceeded(results) ? 0 : 1;
-    if (!report.isEmpty() && !IsStandardStream(report)) {
-        try {
-            WriteFileAtomically(report, CsvReport(run));
-        } catch (const FileError& e) {
-            // The devices have been worked on: not a usage error.
-            std::fprintf(stderr, "varnelctl: %s\n", e.Report().toLocal8Bit().constData());
-            return 1;
+    try {
+        if (IsStandardStream(report)) {
+            WriteOutput(report, CsvReport(run));
+        } else if (!output.stdoutTaken) {
+            PrintResults(run, output.json);
         }
+        if (!report.isEmpty() && !IsStandardStream(report)) {
+            WriteOutput(report, CsvReport(run));
+        }
+    } catch (const CommandError& e) {
+        // The devices have been worked on: not a usage error.
+        PrintError(e.text);
+        return 1;
     }
-    return status;
+    if (!run.halted.isEmpty()) {
+        PrintError("emergency stop: " + run.halted);
+    }
+    return AllSucceeded(run.devices) ? 0 : 1;
 }

@@ -108,8 +108,8 @@ int Add(const DevicesOptions& options) {
     CheckOutput(list);
     const QByteArray password = NewPassword(options, address);
     if (password.isEmpty()) {
-        std::fprintf(stderr, "varnelctl: warning: %s is stored with an empty password\n",
-                     address.constData());
+        PrintError("warning: " + QString::fromLatin1(address) +
+                   " is stored with an empty password");
     }
     entries.push_back({address, QByteArray::fromStdString(options.user), password});
     SaveDevices(list, entries);

@@ -33,10 +33,16 @@ int Download(const DownloadOptions& options) {
     const auto outcomes =
         RunDevices({{1, device}}, DownloadJob([path](const DeviceEntry&) { return path; }),
                    options.common.run);
-    if (results.stdoutTaken && AllSucceeded(outcomes)) {
-        WriteOutput(output, ReadInput(path));
+    const int status = Finish({"download", outcomes}, results);
+    if (results.stdoutTaken && status == 0) {
+        try {
+            WriteOutput(output, ReadInput(path));
+        } catch (const CommandError& e) {
+            PrintError(e.text);
+            return 1;
+        }
     }
-    return Finish("download", outcomes, results);
+    return status;
 }
 
 }  // namespace
