@@ -14,7 +14,27 @@ void OpenRegularFile(QFile& file, const QString& path);
 
 QByteArray ReadWholeFile(const QString& path);
 
-// Writes through a temporary file beside the target and replaces the target only
-// once every byte is on disk, so a failed write leaves any earlier file untouched.
-// A private file can be read by its owner only.
-void WriteFileAtomically(const QString& path, const QByteArray& data, bool privateFile = false);
+// Who may read a file that WriteFileAtomically writes.
+enum class FileMode {
+    Usual,         // a new file gets the usual permissions; a replaced one keeps its own
+    PrivateIfNew,  // a new file is its owner's only (0600); a replaced one keeps its own
+    Private,       // the file is its owner's only, also when it replaces another
+};
+
+// Writes data as the file at path so that a failure or a kill never leaves a
+// half-written file in its place, and never leaves a temporary file behind:
+// - symbolic links, chains of them too, are followed to the real file;
+// - a file without write permission is refused as access denied and stays as
+//   it is (also for root), as is anything but a regular file;
+// - the data goes to an unnamed file beside the target, which takes the
+//   target's place only once every byte is on disk. Where the file system has
+//   no unnamed files, a named one is used, and the next save of the same file
+//   removes any that a killed save left;
+// - in a folder where no file can be created, a writable file is written in
+//   place, since nothing can be made beside it.
+void WriteFileAtomically(const QString& path, const QByteArray& data,
+                         FileMode mode = FileMode::Usual);
+
+// Throws the FileError that writing path would meet before any byte is
+// written: for a check before work whose result must not be lost.
+void CheckWritable(const QString& path);

@@ -1,6 +1,8 @@
 #include "CToolApp.h"
+#include "CoreDumps.h"
 
 int main(int argc, char** argv) {
+    DisableCoreDumps();
     CToolApp app(argc, argv);
     return app.InitInstance();
 }

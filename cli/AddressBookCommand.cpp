@@ -19,7 +19,7 @@ struct AddressBookOptions {
 
 AddressBook ReadBook(const QString& path) {
     AddressBook book;
-    DecodeAddressBook(ReadOrFail(path), book);
+    DecodeAddressBook(ReadInput(path), book);
     return book;
 }
 
@@ -48,12 +48,14 @@ QByteArray BookCsv(const AddressBook& book) {
 
 AddressBook BookFromCsv(const QString& csvPath) {
     AddressBook book;
-    const QList<CsvRecord> rows = ParseCsv(ReadOrFail(csvPath));
+    const QList<CsvRecord> rows = ParseCsv(ReadInput(csvPath));
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const CsvRow& row = rows[i].fields;
         const auto bad = [&](const QString& why) {
-            return CommandError{
-                QStringLiteral("%1, line %2: %3").arg(csvPath).arg(rows[i].line).arg(why)};
+            return CommandError{QStringLiteral("%1, line %2: %3")
+                                    .arg(InputName(csvPath))
+                                    .arg(rows[i].line)
+                                    .arg(why)};
         };
         if (i == 0 && row.front().toLower() == "kind") {
             continue;  // the heading
@@ -92,19 +94,29 @@ Command AddAddressBookCommand(CLI::App& app) {
         AddSubcommand(app, "addressbook", "Show, import, export or compare address book files",
                       "Without an action the address book is shown. 'addressbook diff OLD NEW'\n"
                       "compares two books and takes no BOOK.");
-    command->add_option("BOOK", options->book, "the address book file")->type_name("FILE.cpe");
+    command
+        ->add_option("BOOK", options->book,
+                     "the address book file; - for standard input (standard output for import)")
+        ->type_name("FILE.cpe");
     command->require_subcommand(0, 1);
     AddSubcommand(*command, "show", "Show the gateway and the records");
     CLI::App* exportCsv = AddSubcommand(
         *command, "export", "Write the address book as CSV",
         "The rows are kind,address,port,telephone after a heading line: one gateway row, then\n"
-        "a record row for each record.");
-    exportCsv->add_option("CSV", options->csv, "the CSV file")->type_name("FILE.csv")->required();
+        "a record row for each record. A cell that a spreadsheet would take for a formula (one\n"
+        "starting with =, +, -, @, a tab or a carriage return, such as +39 or -1) gets a\n"
+        "leading apostrophe, which import takes off again: export then import gives the same\n"
+        "file byte for byte.");
+    exportCsv->add_option("CSV", options->csv, "the CSV file; - for standard output")
+        ->type_name("FILE.csv")
+        ->required();
     CLI::App* import = AddSubcommand(
         *command, "import", "Replace the address book with the rows of a CSV file",
-        "The rows are as export writes them: kind,address,port,telephone, a heading line\n"
-        "skipped.");
-    import->add_option("CSV", options->csv, "the CSV file")->type_name("FILE.csv")->required();
+        "The rows are as export writes them: kind,address,port,telephone. A heading line, in\n"
+        "any letter case, is skipped, and so is a UTF-8 byte-order mark.");
+    import->add_option("CSV", options->csv, "the CSV file; - for standard input")
+        ->type_name("FILE.csv")
+        ->required();
     const Command diff = AddAddressBookDiff(*command);
 
     return {command, [=] {
@@ -119,11 +131,11 @@ Command AddAddressBookCommand(CLI::App& app) {
                 }
                 const QString path = PathArgument(options->book);
                 if (exportCsv->parsed()) {
-                    WriteOrFail(PathArgument(options->csv), BookCsv(ReadBook(path)));
+                    WriteOutput(PathArgument(options->csv), BookCsv(ReadBook(path)));
                     return 0;
                 }
                 if (import->parsed()) {
-                    WriteOrFail(path, EncodeAddressBook(BookFromCsv(PathArgument(options->csv))));
+                    WriteOutput(path, EncodeAddressBook(BookFromCsv(PathArgument(options->csv))));
                     return 0;
                 }
                 return Show(ReadBook(path));

@@ -22,7 +22,7 @@ struct DiffOptions {
 QByteArray ReadNamed(const QString& name, const QString& historyFolder) {
     const qsizetype at = name.indexOf('@');
     if (at <= 0 || QFileInfo::exists(name)) {
-        return ReadOrFail(name);
+        return ReadInput(name);
     }
     try {
         return ReadFromHistory(historyFolder, QFile::encodeName(name.left(at)),
@@ -35,7 +35,7 @@ QByteArray ReadNamed(const QString& name, const QString& historyFolder) {
 AddressBook ReadBook(const QString& name, const QString& historyFolder) {
     const QByteArray data = ReadNamed(name, historyFolder);
     if (const QString damage = AddressBookDamage(data); !damage.isEmpty()) {
-        throw CommandError{name + " is not a whole address book: " + damage};
+        throw CommandError{InputName(name) + " is not a whole address book: " + damage};
     }
     AddressBook book;
     DecodeAddressBook(data, book);
@@ -72,10 +72,10 @@ Command AddAddressBookDiff(CLI::App& addressbook) {
         "\n"
         "Example, the last change of a device's book in a nightly backup:\n"
         "  varnelctl addressbook diff 10.0.0.7@HEAD~1 10.0.0.7@HEAD --history /srv/varnel/north");
-    command->add_option("OLD", options->oldName, "the earlier address book")
+    command->add_option("OLD", options->oldName, "the earlier address book; - for standard input")
         ->type_name("FILE.cpe|ADDRESS@REVISION")
         ->required();
-    command->add_option("NEW", options->newName, "the later address book")
+    command->add_option("NEW", options->newName, "the later address book; - for standard input")
         ->type_name("FILE.cpe|ADDRESS@REVISION")
         ->required();
     command

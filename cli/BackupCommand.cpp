@@ -37,16 +37,19 @@ HistoryCommit RecordRun(BackupHistory& history, const std::vector<DeviceOutcome>
 int Backup(const BackupOptions& options) {
     const auto devices = SelectRows(ReadDevices(PathArgument(options.list)), options.common.only);
     const QString folder = PathArgument(options.folder);
+    CheckBeforeRun(options.common.output);
     // A folder that cannot hold the history is refused before any device is contacted.
     const auto history = options.git ? OpenHistory(folder) : nullptr;
     if (!history && !QDir().mkpath(folder)) {
         throw CommandError{"cannot create the folder " + folder};
     }
-    const auto results =
-        RunDevices(devices, DownloadJob([folder](const DeviceEntry& device) {
-                       return folder + "/" + QFile::decodeName(BackupFileName(device.ipAddress));
-                   }),
-                   options.common.run);
+    const auto path = [folder](const DeviceEntry& device) {
+        return folder + "/" + QFile::decodeName(BackupFileName(device.ipAddress));
+    };
+    for (const Device& device : devices) {
+        CheckOutput(path(device.entry));
+    }
+    const auto results = RunDevices(devices, DownloadJob(path), options.common.run);
     RunResults run{"backup", results};
     if (history) {
         run.history = RecordRun(*history, results);
@@ -72,7 +75,7 @@ Command AddBackupCommand(CLI::App& app) {
                   "\n"
                   "Example, nightly from cron:\n"
                   "  varnelctl backup north.vgl --to /srv/varnel/north --git"));
-    command->add_option("LIST", options->list, "the device list (.vgl)")
+    command->add_option("LIST", options->list, "the device list (.vgl); - for standard input")
         ->type_name("LIST.vgl")
         ->required();
     command->add_option("--to", options->folder, "the folder for the address books")

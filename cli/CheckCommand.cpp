@@ -20,6 +20,7 @@ int Check(const CheckOptions& options) {
     CheckMonitoringOptions(options.monitoring, options.common.output);
     const auto start = std::chrono::steady_clock::now();
     const auto devices = SelectRows(ReadDevices(PathArgument(options.list)), options.common.only);
+    CheckBeforeRun(options.common.output);
     const auto results = RunProbes(devices, RunOptionsFor(options.monitoring, options.common.run));
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     if (const auto status = FinishMonitoring(results, seconds.count(), options.monitoring)) {
@@ -34,10 +35,11 @@ Command AddCheckCommand(CLI::App& app) {
     auto options = std::make_shared<CheckOptions>();
     CLI::App* command =
         AddSubcommand(app, "check", "Ping every device of a device list",
-                      RunFooter("A device that answers the ping is reachable; one that does not\n"
-                                "within a second is unreachable.\n\n" +
+                      RunFooter("The whole list is pinged at once, whatever --jobs says. A device\n"
+                                "that answers within a second is reachable; one that does not is\n"
+                                "unreachable.\n\n" +
                                 MonitoringFooter()));
-    command->add_option("LIST", options->list, "the device list (.vgl)")
+    command->add_option("LIST", options->list, "the device list (.vgl); - for standard input")
         ->type_name("LIST.vgl")
         ->required();
     AddRunCommandOptions(*command, options->common);

@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <iostream>
 
+void PrintError(const QString& text) {
+    std::fprintf(stderr, "varnelctl: %s\n", text.toLocal8Bit().constData());
+}
+
 namespace {
 
 int Fail(const QString& text) {
-    std::fprintf(stderr, "varnelctl: %s\n", text.toLocal8Bit().constData());
+    PrintError(text);
     return 2;
 }
 

@@ -18,6 +18,9 @@ struct CommandError {
     QString text;
 };
 
+// A line on stderr: "varnelctl: " and the text.
+void PrintError(const QString& text);
+
 // A sub-command as the parser knows it, and what runs it once its words are
 // parsed. run answers the exit status and may throw UsageError or CommandError.
 // failed, where set, may report those errors (and the parser's) in the

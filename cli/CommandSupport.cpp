@@ -1,39 +1,27 @@
 #include "CommandSupport.h"
 
+#include <unistd.h>
+
 #include <QFile>
 #include <cstdio>
 #include <set>
 
+#include "CommandFiles.h"
 #include "FileError.h"
-#include "FileIo.h"
+#include "Probe.h"
 #include "Report.h"
-
-QByteArray ReadOrFail(const QString& path) {
-    try {
-        return ReadWholeFile(path);
-    } catch (const FileError& e) {
-        throw CommandError{e.Report()};
-    }
-}
-
-void WriteOrFail(const QString& path, const QByteArray& data, bool privateFile) {
-    try {
-        WriteFileAtomically(path, data, privateFile);
-    } catch (const FileError& e) {
-        throw CommandError{e.Report()};
-    }
-}
 
 std::vector<Device> ReadDevices(const QString& path) {
     std::vector<DeviceEntry> rows;
     DeviceListLoad result;
+    const QByteArray data = ReadInput(path);
     try {
-        result = LoadDeviceList(path, rows);
+        result = DecodeDeviceList(data, rows, InputName(path));
     } catch (const FileError& e) {
         throw CommandError{e.Report()};
     }
     if (result != DeviceListLoad::Loaded) {
-        throw CommandError{path + ": " + DeviceListMessage(result)};
+        throw CommandError{InputName(path) + ": " + DeviceListMessage(result)};
     }
     std::vector<Device> devices;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -74,31 +62,59 @@ std::vector<Device> SelectRows(const std::vector<Device>& devices, const std::st
 
 QByteArray Password(const std::string& passwordFile) {
     if (!passwordFile.empty()) {
-        try {
-            const QByteArray content = ReadWholeFile(PathArgument(passwordFile));
-            return content.split('\n').front().replace("\r", "");
-        } catch (const FileError& e) {
-            throw CommandError{e.Report()};
-        }
+        return ReadInput(PathArgument(passwordFile)).split('\n').front().replace("\r", "");
     }
     return qgetenv("VARNEL_PASSWORD");
 }
 
+namespace {
+
+QByteArray ExecutablePath() {
+    QByteArray path(4096, '\0');
+    const ssize_t size = readlink("/proc/self/exe", path.data(), path.size());
+    return size > 0 ? path.left(size) : QByteArray("varnelctl");
+}
+
+}  // namespace
+
+void CheckBeforeRun(const OutputOptions& output) {
+    const QString report = PathArgument(output.report);
+    if (IsStandardStream(report) && (output.json || output.stdoutTaken)) {
+        throw UsageError{"only one of --json, --report - and -o - can use standard output"};
+    }
+    if (output.json && output.stdoutTaken) {
+        throw UsageError{"--json and -o - cannot both use standard output"};
+    }
+    if (!report.isEmpty()) {
+        CheckOutput(report);
+    }
+    if (!CanPing()) {
+        throw CommandError{
+            "this process may not send pings, so every device would look unreachable; allow "
+            "it with 'sudo setcap cap_net_raw+ep " +
+            QString::fromLocal8Bit(ExecutablePath()) +
+            "' or 'sudo sysctl net.ipv4.ping_group_range=\"0 2147483647\"'"};
+    }
+}
+
 int Finish(const RunResults& run, const OutputOptions& output) {
-    PrintResults(run, output.json);
-    if (!run.halted.isEmpty()) {
-        std::fprintf(stderr, "varnelctl: emergency stop: %s\n",
-                     run.halted.toLocal8Bit().constData());
-    }
-    const int status = AllSucceeded(run.devices) ? 0 : 1;
-    if (const QString report = PathArgument(output.report); !report.isEmpty()) {
-        try {
-            WriteFileAtomically(report, CsvReport(run));
-        } catch (const FileError& e) {
-            // The devices have been worked on: not a usage error.
-            std::fprintf(stderr, "varnelctl: %s\n", e.Report().toLocal8Bit().constData());
-            return 1;
+    const QString report = PathArgument(output.report);
+    try {
+        if (IsStandardStream(report)) {
+            WriteOutput(report, CsvReport(run));
+        } else if (!output.stdoutTaken) {
+            PrintResults(run, output.json);
         }
+        if (!report.isEmpty() && !IsStandardStream(report)) {
+            WriteOutput(report, CsvReport(run));
+        }
+    } catch (const CommandError& e) {
+        // The devices have been worked on: not a usage error.
+        PrintError(e.text);
+        return 1;
     }
-    return status;
+    if (!run.halted.isEmpty()) {
+        PrintError("emergency stop: " + run.halted);
+    }
+    return AllSucceeded(run.devices) ? 0 : 1;
 }

@@ -5,17 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "CommandFiles.h"
 #include "CommandLine.h"
 #include "DeviceRun.h"
 #include "Report.h"
 
-// A whole file; throws CommandError.
-QByteArray ReadOrFail(const QString& path);
-// Replaces a file once all of it is written; a private file is readable by its
-// owner only. Throws CommandError.
-void WriteOrFail(const QString& path, const QByteArray& data, bool privateFile = false);
-
-// Every row of a device list, numbered from 1. Throws CommandError.
+// Every row of a device list ("-" for standard input), numbered from 1.
+// Throws CommandError.
 std::vector<Device> ReadDevices(const QString& path);
 // The rows named by "1,3,5" or "2-4"; all rows for an empty text. Throws UsageError.
 std::vector<Device> SelectRows(const std::vector<Device>& devices, const std::string& only);
@@ -24,8 +20,14 @@ std::vector<Device> SelectRows(const std::vector<Device>& devices, const std::st
 QByteArray Password(const std::string& passwordFile);
 // Row numbers from 1 to count, as "1,3,5" or "2-4". Throws UsageError.
 std::set<int> ParseRows(const QByteArray& text, int count);
-// Prints the results (--json), writes --report, answers the exit status.
-// After an emergency stop, also says why on stderr.
+// What a command that reaches devices checks before it contacts any: that
+// stdout has one taker, that the report can be written, and that the process
+// may send pings at all. Throws UsageError or CommandError.
+void CheckBeforeRun(const OutputOptions& output);
+
+// Prints the results (--json), writes --report, answers the exit status. A
+// report that cannot be written then is an error of the run, status 1. After
+// an emergency stop, also says why on stderr.
 int Finish(const RunResults& run, const OutputOptions& output);
 
 // A device list file may be written where the windows will read it again.

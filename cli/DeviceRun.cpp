@@ -28,13 +28,18 @@ double SecondsSince(Clock::time_point start) {
 }
 
 // The progress window of one device's attempt: it tells the display how far
-// the transfer has come, and stops the transfer once the run is interrupted.
+// the transfer has come and what it does, and stops the transfer once the run
+// is interrupted.
 class DeviceProgress : public SilentProgress {
 public:
-    DeviceProgress(RunDisplay& display, size_t index)
-        : SilentProgress([this] { return Report(); }), m_display(display), m_index(index) {
+    DeviceProgress(RunDisplay& display, size_t index, const Device& device)
+        : SilentProgress([this] { return Report(); }),
+          m_display(display),
+          m_index(index),
+          m_device(device) {
         StepBar().SetRange(0, 0);  // no files known until the transfer says how many
     }
+    void SetLine1(const QString& text) override { m_display.Step(m_device, text.toLocal8Bit()); }
     void Refresh() override { Report(); }
     // The files the attempt has sent so far.
     void Watch(const std::vector<SentFile>& sent) { m_sent = &sent; }
@@ -42,16 +47,24 @@ public:
 private:
     bool Report() {
         qint64 bytes = 0;
-        for (const SentFile& file : *m_sent) {
+        for (size_t i = 0; i < m_sent->size(); ++i) {
+            const SentFile& file = (*m_sent)[i];
             bytes += file.size;
+            if (i >= m_told) {
+                m_display.Step(m_device, "sent " + file.remoteDirectory + file.remoteName + " (" +
+                                             QByteArray::number(file.size) + " bytes)");
+            }
         }
+        m_told = m_sent->size();
         m_display.Moved(m_index, static_cast<int>(m_sent->size()), StepBar().upper(), bytes);
         return !Interrupted();
     }
 
     RunDisplay& m_display;
     size_t m_index;
+    const Device& m_device;
     const std::vector<SentFile>* m_sent = nullptr;
+    size_t m_told = 0;
 };
 
 DeviceOutcome Attempts(size_t index, const Device& device, const DeviceJob& job,
@@ -61,13 +74,17 @@ DeviceOutcome Attempts(size_t index, const Device& device, const DeviceJob& job,
     const auto start = Clock::now();
     for (int attempt = 0; attempt <= options.retries && !Interrupted(); ++attempt) {
         if (attempt > 0) {
+            display.Step(device, QByteArray(OutcomeName(result.outcome)) + ", " +
+                                     FailureText(result.failure) + "; again in " +
+                                     QByteArray::number(options.retryPause * attempt) + " s");
             Pause(options.retryPause * attempt);
             if (Interrupted()) {
                 break;
             }
         }
         ++result.attempts;
-        DeviceProgress progress(display, index);
+        display.Step(device, "attempt " + QByteArray::number(result.attempts));
+        DeviceProgress progress(display, index, device);
         Attempt current{progress, {}, {}, 0, {}, {}};
         progress.Watch(current.sent);
         result.outcome = job(device.entry, current);
@@ -135,7 +152,7 @@ RolloutEnd RunRollout(const std::vector<Device>& devices, const DeviceJob& job,
     for (auto& thread : workers) {
         thread.join();
     }
-    if (stop.Tripped()) {
+    if (stop.Tripped() && gate.Started() < devices.size()) {
         const size_t halted = devices.size() - gate.Started();
         end.halted =
             stop.Why() +

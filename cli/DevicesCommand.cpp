@@ -11,6 +11,8 @@
 #include "Csv.h"
 #include "DeviceList.h"
 #include "FileError.h"
+#include "Interrupt.h"
+#include "PasswordPrompt.h"
 #include "TerminalText.h"
 
 namespace {
@@ -39,11 +41,37 @@ void SaveDevices(const QString& path, const std::vector<DeviceEntry>& entries) {
         throw CommandError{
             QStringLiteral("a device list holds at most %1 devices").arg(kMaxDevices)};
     }
+    if (IsStandardStream(path)) {
+        WriteOutput(path, EncodeDeviceList(entries));
+        return;
+    }
     try {
         SaveDeviceList(path, entries);
     } catch (const FileError& e) {
         throw CommandError{e.Report()};
     }
+}
+
+// A list that is read and written again must be a file.
+QString ListFile(const DevicesOptions& options, const char* action) {
+    const QString list = PathArgument(options.list);
+    if (IsStandardStream(list)) {
+        throw UsageError{QStringLiteral("devices %1 needs a list file, not -").arg(action)};
+    }
+    return list;
+}
+
+// From --password-file or $VARNEL_PASSWORD; else asked for on a terminal.
+QByteArray NewPassword(const DevicesOptions& options, const QByteArray& address) {
+    if (options.passwordFile.empty() && !qEnvironmentVariableIsSet("VARNEL_PASSWORD")) {
+        if (const auto typed = AskPassword("Password for " + address + ": ")) {
+            return *typed;
+        }
+        if (Interrupted()) {
+            throw CommandError{"no device added"};
+        }
+    }
+    return Password(options.passwordFile);
 }
 
 bool IsAddress(const QByteArray& text) {
@@ -70,20 +98,26 @@ int List(const DevicesOptions& options) {
 }
 
 int Add(const DevicesOptions& options) {
-    const QString list = PathArgument(options.list);
+    const QString list = ListFile(options, "add");
     const QByteArray address = QByteArray::fromStdString(options.address);
     if (!IsAddress(address)) {
-        throw UsageError{"not a dotted IPv4 address: " + QString::fromLocal8Bit(address)};
+        throw UsageError{"not a dotted IPv4 address: " +
+                         QString::fromLocal8Bit(EscapeControls(address))};
     }
     auto entries = QFile::exists(list) ? Entries(ReadDevices(list)) : std::vector<DeviceEntry>{};
-    entries.push_back(
-        {address, QByteArray::fromStdString(options.user), Password(options.passwordFile)});
+    CheckOutput(list);
+    const QByteArray password = NewPassword(options, address);
+    if (password.isEmpty()) {
+        PrintError("warning: " + QString::fromLatin1(address) +
+                   " is stored with an empty password");
+    }
+    entries.push_back({address, QByteArray::fromStdString(options.user), password});
     SaveDevices(list, entries);
     return 0;
 }
 
 int Remove(const DevicesOptions& options) {
-    const QString list = PathArgument(options.list);
+    const QString list = ListFile(options, "remove");
     const std::vector<Device> devices = ReadDevices(list);
     const std::set<int> rows =
         ParseRows(QByteArray::fromStdString(options.rows), static_cast<int>(devices.size()));
@@ -101,13 +135,14 @@ int Remove(const DevicesOptions& options) {
 std::vector<DeviceEntry> Import(const QString& csvPath) {
     std::vector<DeviceEntry> entries;
     QStringList refused;
-    const QList<CsvRecord> rows = ParseCsv(ReadOrFail(csvPath));
+    const QList<CsvRecord> rows = ParseCsv(ReadInput(csvPath));
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const CsvRow& row = rows[i].fields;
         if (i == 0 && row.front().toLower() == "address") {
             continue;  // the heading
         }
-        const QString where = QStringLiteral("%1, line %2: ").arg(csvPath).arg(rows[i].line);
+        const QString where =
+            QStringLiteral("%1, line %2: ").arg(InputName(csvPath)).arg(rows[i].line);
         if (row.size() != 3) {
             refused << where + "expected address,user,password";
         } else if (!IsAddress(row[0])) {
@@ -128,7 +163,7 @@ int Export(const DevicesOptions& options) {
     for (const Device& device : ReadDevices(PathArgument(options.list))) {
         csv += CsvLine({device.entry.ipAddress, device.entry.userId, device.entry.password});
     }
-    WriteOrFail(PathArgument(options.csv), csv, true);
+    WriteOutput(PathArgument(options.csv), csv, FileMode::Private);
     return 0;
 }
 
@@ -141,7 +176,7 @@ Command AddDevicesCommand(CLI::App& app) {
         "Without an action the devices are listed. The device list file scrambles the\n"
         "passwords: that is obfuscation, not encryption. Anyone who can read the file can\n"
         "recover them, so new lists are created readable by their owner only.");
-    command->add_option("LIST", options->list, "the device list (.vgl)")
+    command->add_option("LIST", options->list, "the device list (.vgl); - for standard input")
         ->type_name("LIST.vgl")
         ->required();
     command->require_subcommand(0, 1);
@@ -154,8 +189,9 @@ Command AddDevicesCommand(CLI::App& app) {
 
     CLI::App* add = AddSubcommand(
         *command, "add", "Append a device; the list is created if missing",
-        "The password comes from --password-file or $VARNEL_PASSWORD, never from the command\n"
-        "line.");
+        "The password comes from --password-file (- for standard input) or $VARNEL_PASSWORD,\n"
+        "never from the command line. Without either it is asked for on the terminal, without\n"
+        "echo. An empty password is stored with a warning.");
     add->add_option("ADDRESS", options->address, "the device's dotted IPv4 address")->required();
     add->add_option("--user", options->user, "the FTP user")->type_name("NAME");
     add->add_option("--password-file", options->passwordFile,
@@ -167,15 +203,23 @@ Command AddDevicesCommand(CLI::App& app) {
 
     CLI::App* import = AddSubcommand(
         *command, "import", "Replace the devices with the rows of a CSV file",
-        "The rows are address,user,password; a heading line is skipped. Every address must be\n"
-        "dotted IPv4; the rows that are not are named and nothing is written.");
-    import->add_option("CSV", options->csv, "the CSV file")->type_name("FILE.csv")->required();
+        "The rows are address,user,password; a heading line, in any letter case, is skipped,\n"
+        "and so is a UTF-8 byte-order mark. Every address must be dotted IPv4; the rows that\n"
+        "are not are named and nothing is written. With LIST -, the list goes to standard\n"
+        "output.");
+    import->add_option("CSV", options->csv, "the CSV file; - for standard input")
+        ->type_name("FILE.csv")
+        ->required();
 
     CLI::App* exportCsv = AddSubcommand(
         *command, "export", "Write the devices as CSV",
         "The rows are address,user,password, after a heading line. The passwords are in clear,\n"
-        "so the file is readable by its owner only.");
-    exportCsv->add_option("CSV", options->csv, "the CSV file")->type_name("FILE.csv")->required();
+        "so the file is readable by its owner only. A cell that a spreadsheet would take for a\n"
+        "formula (one starting with =, +, -, @, a tab or a carriage return) gets a leading\n"
+        "apostrophe, which import takes off again.");
+    exportCsv->add_option("CSV", options->csv, "the CSV file; - for standard output")
+        ->type_name("FILE.csv")
+        ->required();
 
     return {command, [=] {
                 if (add->parsed()) {

@@ -1,12 +1,9 @@
 #include "MonitoringOptions.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <cstdio>
 
 #include "CommandSupport.h"
-#include "FileError.h"
-#include "FileIo.h"
 #include "NagiosOutput.h"
 #include "PrometheusOutput.h"
 
@@ -63,7 +60,9 @@ void AddMonitoringOptions(CLI::App& command, MonitoringOptions& options) {
         .add_option("--critical", options.critical,
                     "nagios: critical above N unreachable devices, or N% (all but one)")
         ->type_name("N[%]");
-    command.add_option("-o,--output", options.output, "prometheus: the metrics file")
+    command
+        .add_option("-o,--output", options.output,
+                    "prometheus: the metrics file; - or none for standard output")
         ->type_name("FILE.prom");
 }
 
@@ -78,9 +77,8 @@ void CheckMonitoringOptions(const MonitoringOptions& options, const OutputOption
     if (options.format != "prometheus" && !options.output.empty()) {
         throw UsageError{"--output goes with --format prometheus"};
     }
-    if (const QString output = PathArgument(options.output);
-        !output.isEmpty() && !QFileInfo(QFileInfo(output).absolutePath()).isDir()) {
-        throw CommandError{"no folder for the metrics file " + output};
+    if (!options.output.empty()) {
+        CheckOutput(PathArgument(options.output));
     }
     Threshold(options.warning, "--warning");
     Threshold(options.critical, "--critical");
@@ -105,15 +103,12 @@ std::optional<int> FinishMonitoring(const std::vector<DeviceOutcome>& results, d
     if (options.format == "prometheus") {
         const QByteArray metrics = PrometheusMetrics(
             results, seconds, static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000);
-        if (options.output.empty()) {
-            Print(metrics);
-            return AllSucceeded(results) ? 0 : 1;
-        }
         try {
-            WriteFileAtomically(PathArgument(options.output), metrics);
-        } catch (const FileError& e) {
+            WriteOutput(options.output.empty() ? QStringLiteral("-") : PathArgument(options.output),
+                        metrics);
+        } catch (const CommandError& e) {
             // The devices have been checked: not a usage error.
-            std::fprintf(stderr, "varnelctl: %s\n", e.Report().toLocal8Bit().constData());
+            std::fprintf(stderr, "varnelctl: %s\n", e.text.toLocal8Bit().constData());
             return 1;
         }
         return AllSucceeded(results) ? 0 : 1;

@@ -16,8 +16,9 @@ constexpr int kOutputVersion = 1;
 
 // Where the results of a run go besides the table on stdout.
 struct OutputOptions {
-    bool json = false;   // a JSON document on stdout in place of the table
-    std::string report;  // a CSV report file; empty for none
+    bool json = false;         // a JSON document on stdout in place of the table
+    std::string report;        // a CSV report file, "-" for stdout; empty for none
+    bool stdoutTaken = false;  // stdout carries the command's file: no table there
 };
 
 // What backup --git added to its history: the commit ("" when no address book
@@ -33,7 +34,7 @@ struct RunResults {
     std::vector<DeviceOutcome> devices;
     QString halted = {};  // why an emergency stop ended the run, or ""
     bool dryRun = false;  // the devices carry what the upgrade would delete and send
-    std::optional<HistoryCommit> history = std::nullopt;  // backup --git
+    std::optional<HistoryCommit> history = std::nullopt;
 };
 
 // The results as a table on stdout, or as the JSON document with json.

@@ -5,13 +5,14 @@
 #include <QJsonObject>
 #include <map>
 
+#include "CommandFiles.h"
 #include "CommandSupport.h"
 #include "Csv.h"
 
 namespace {
 
 [[noreturn]] void NotAReport(const QString& path, const QString& why) {
-    throw CommandError{path + " is not the report of an upgrade run: " + why};
+    throw CommandError{InputName(path) + " is not the report of an upgrade run: " + why};
 }
 
 std::vector<ReportedDevice> FromJson(const QString& path, const QByteArray& content) {
@@ -64,7 +65,7 @@ bool EndedWell(const QByteArray& result) { return result == "done" || result == 
 }  // namespace
 
 std::vector<ReportedDevice> ReadRunReport(const QString& path) {
-    const QByteArray content = ReadOrFail(path);
+    const QByteArray content = ReadInput(path);
     std::vector<ReportedDevice> devices =
         content.trimmed().startsWith('{') ? FromJson(path, content) : FromCsv(path, content);
     for (const ReportedDevice& device : devices) {

@@ -23,12 +23,19 @@ const CLI::Validator kRetryPause(
 
 std::string RunFooter(const std::string& before) {
     return (before.empty() ? before : before + "\n\n") +
-           "Each device's line goes to stderr as it ends; the results go to stdout as a table,\n"
-           "or as a JSON document with --json. The CSV report has the columns row, address,\n"
-           "result, attempts, seconds, bytes_sent.\n"
+           "Each device's line goes to stderr as it ends, with the reason of a failure; the\n"
+           "results go to stdout as a table, or as a JSON document with --json. The CSV report\n"
+           "has the columns row, address, result, reason, detail, attempts, seconds,\n"
+           "bytes_sent. doc/machine-output.md describes every key, result and reason.\n"
            "\n"
-           "Exit status: 0 every device succeeded; 1 some did not; 2 bad usage or unreadable\n"
-           "files, refused before any device is contacted.";
+           "On a terminal (TERM not dumb) a live bar shows the devices under way, with their\n"
+           "files and bytes. -q leaves only the results and the errors; -v adds each step of\n"
+           "each device: attempts, files sent, failures and retries.\n"
+           "\n"
+           "Exit status: 0 every device succeeded; 1 some did not; 2 bad usage, unreadable\n"
+           "inputs, unwritable outputs or no right to send pings, refused before any device is\n"
+           "contacted. After Ctrl-C or SIGTERM the devices under way are stopped cleanly and\n"
+           "reported, and varnelctl then ends by the same signal (status 130 or 143 in a shell).";
 }
 
 void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options) {
@@ -52,9 +59,12 @@ void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options) {
     command.add_flag_callback(
         "-q,--quiet", [&options] { options.run.verbosity = Verbosity::Quiet; },
         "print only the results and errors");
+    command.add_flag_callback(
+        "-v,--verbose", [&options] { options.run.verbosity = Verbosity::Verbose; },
+        "also show each step of each device: attempts, files sent, failures");
     command.add_flag("--json", options.output.json, "the results as a JSON document");
     command
         .add_option("--report", options.output.report,
-                    "also write the results as CSV, a row per device")
+                    "also write the results as CSV, a row per device; - for standard output")
         ->type_name("FILE.csv");
 }

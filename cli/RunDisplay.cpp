@@ -43,18 +43,23 @@ QByteArray Duration(double seconds) {
 
 }  // namespace
 
+QByteArray FailureText(const TransferFailure& failure) {
+    QByteArray text = ReasonName(failure.reason);
+    if (!failure.detail.isEmpty()) {
+        text += " " + Printable(failure.detail, stderr);
+    }
+    if (failure.replyCode != 0) {
+        text += " (reply " + QByteArray::number(failure.replyCode) + ")";
+    }
+    return text;
+}
+
 QByteArray EndLine(const DeviceOutcome& result) {
     QByteArray line = "row " + QByteArray::number(result.device.row) + " " +
                       Printable(result.device.entry.ipAddress, stderr) + ": " +
                       OutcomeName(result.outcome);
     if (result.failure) {
-        line += ", " + QByteArray(ReasonName(result.failure.reason));
-        if (!result.failure.detail.isEmpty()) {
-            line += " " + Printable(result.failure.detail, stderr);
-        }
-        if (result.failure.replyCode != 0) {
-            line += " (reply " + QByteArray::number(result.failure.replyCode) + ")";
-        }
+        line += ", " + FailureText(result.failure);
     }
     return line + " (" + QByteArray::number(result.attempts) + " attempt" +
            (result.attempts == 1 ? "" : "s") + ", " + QByteArray::number(result.seconds, 'f', 1) +
@@ -100,14 +105,15 @@ void RunDisplay::Ended(size_t i, const DeviceOutcome& result) {
     Draw();
 }
 
-void RunDisplay::Dialogue(const Device& device, const QByteArray& line) {
+void RunDisplay::Step(const Device& device, const QByteArray& text) {
     if (m_verbosity != Verbosity::Verbose) {
         return;
     }
     const std::lock_guard lock(m_mutex);
     ClearBar();
-    std::fprintf(stderr, "%s %s\n", Printable(device.entry.ipAddress, stderr).constData(),
-                 Printable(line, stderr).constData());
+    std::fprintf(stderr, "row %d %s: %s\n", device.row,
+                 Printable(device.entry.ipAddress, stderr).constData(),
+                 Printable(text, stderr).constData());
     m_drawn = {};
     Draw();
 }

@@ -11,7 +11,7 @@
 enum class Verbosity {
     Quiet,    // -q: nothing but errors; the results still go to stdout
     Normal,   // a line per device as it ends, and the live bar on a terminal
-    Verbose,  // -v: also each device's FTP dialogue
+    Verbose,  // -v: also each step of each device's transfers
 };
 
 // What a run shows on stderr while it works: a line per device as it ends,
@@ -30,8 +30,8 @@ public:
     void Started(size_t i, const Device& device);
     void Moved(size_t i, int filesDone, int files, qint64 bytes);
     void Ended(size_t i, const DeviceOutcome& result);
-    // A line of a device's FTP dialogue, for -v.
-    void Dialogue(const Device& device, const QByteArray& line);
+    // A step of a device's work, shown with -v.
+    void Step(const Device& device, const QByteArray& text);
 
 private:
     struct UnderWay {
@@ -58,3 +58,6 @@ private:
 // The line a device's end gets on stderr: row, address, result, the reason
 // with its detail and reply code, attempts and time.
 QByteArray EndLine(const DeviceOutcome& result);
+
+// A reason with its detail and reply code, as the lines on stderr give it.
+QByteArray FailureText(const TransferFailure& failure);

@@ -3,10 +3,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
+#include "CommandFiles.h"
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "DeviceJobs.h"
@@ -45,7 +47,7 @@ std::vector<Device> ChosenDevices(const UpgradeOptions& options) {
     if (again.empty()) {
         std::fprintf(stderr,
                      "varnelctl: every device of %s ended done or current: nothing to resume\n",
-                     QFile::encodeName(report).constData());
+                     InputName(report).toLocal8Bit().constData());
     }
     return again;
 }
@@ -55,42 +57,63 @@ Rollout RolloutFrom(const UpgradeOptions& options) {
     if (!options.waves.empty()) {
         rollout.waves = ParseWaves(QByteArray::fromStdString(options.waves));
     }
-    // A dry run changes nothing, so nothing needs stopping: it looks at every device.
-    if (!options.maxFailures.empty() && !options.dryRun) {
+    if (!options.maxFailures.empty()) {
         rollout.maxFailures = ParseFailureLimit(QByteArray::fromStdString(options.maxFailures));
     }
+    // A dry run changes nothing, so nothing needs stopping: it looks at every device.
+    if (options.dryRun) {
+        rollout.maxFailures.reset();
+    }
     return rollout;
+}
+
+// Opens the journal and has the rollout write each device's line to it.
+std::unique_ptr<Journal> OpenJournal(const UpgradeOptions& options, const QString& source,
+                                     bool addressBook, Rollout& rollout) {
+    if (options.journal.empty()) {
+        return nullptr;
+    }
+    const QString path = PathArgument(options.journal);
+    if (IsStandardStream(path)) {
+        throw UsageError{"--journal appends to a file, not to standard output"};
+    }
+    auto journal = std::make_unique<Journal>(path);
+    const QString list = PathArgument(options.list);
+    rollout.ended = [journal = journal.get(),
+                     list = IsStandardStream(list) ? InputName(list)
+                                                   : QFileInfo(list).absoluteFilePath(),
+                     digest = SourceDigest(source, addressBook)](const DeviceOutcome& result) {
+        journal->Append(JournalEntry("upgrade", list, digest, result));
+    };
+    return journal;
 }
 
 int Upgrade(const UpgradeOptions& options) {
     if (options.firmware.empty() == options.addressBook.empty()) {
         throw UsageError{"upgrade takes either --firmware DIR or --address-book FILE"};
     }
-    if (!options.maxFailures.empty()) {
-        ParseFailureLimit(
-            QByteArray::fromStdString(options.maxFailures));  // refused even in a dry run
-    }
     Rollout rollout = RolloutFrom(options);
     const auto devices = ChosenDevices(options);
     const QString firmware = PathArgument(options.firmware);
-    const QString addressBook = PathArgument(options.addressBook);
-    if (!firmware.isEmpty() && !QFileInfo(firmware).isDir()) {
-        throw CommandError{firmware + " is not a folder"};
+    QString addressBook = PathArgument(options.addressBook);
+    const QFileInfo folder(firmware);
+    if (!firmware.isEmpty() &&
+        (!folder.isDir() || !folder.isReadable() || !folder.isExecutable())) {
+        throw CommandError{firmware + " is not a folder that can be read"};
     }
-    if (!addressBook.isEmpty() && !QFileInfo(addressBook).isReadable()) {
-        throw CommandError{addressBook + " cannot be read"};
+    // The transfer sends a file: standard input is kept in one first.
+    QTemporaryDir copy;
+    if (IsStandardStream(addressBook)) {
+        const QString kept = copy.filePath("Addrbook.cpe");
+        WriteOutput(kept, ReadInput(addressBook));
+        addressBook = kept;
+    } else if (!addressBook.isEmpty()) {
+        ReadInput(addressBook);
     }
     const bool isAddressBook = firmware.isEmpty();
     const QString source = isAddressBook ? addressBook : firmware;
-    std::unique_ptr<Journal> journal;
-    if (!options.journal.empty()) {
-        journal = std::make_unique<Journal>(PathArgument(options.journal));
-        const QString list = QFileInfo(PathArgument(options.list)).absoluteFilePath();
-        rollout.ended = [&journal, list, digest = SourceDigest(source, isAddressBook)](
-                            const DeviceOutcome& result) {
-            journal->Append(JournalEntry("upgrade", list, digest, result));
-        };
-    }
+    CheckBeforeRun(options.common.output);
+    const auto journal = OpenJournal(options, source, isAddressBook, rollout);
     RunOptions run = options.common.run;
     run.estimate = !options.dryRun;
     const DeviceJob job =
@@ -133,12 +156,14 @@ Command AddUpgradeCommand(CLI::App& app) {
             "has changed since. --journal FILE appends a JSON line per device as it ends,\n"
             "without passwords, shared safely by runs at once. For example:\n"
             "varnelctl upgrade north.vgl --firmware fw --resume run.csv --journal fleet.jsonl"));
-    command->add_option("LIST", options->list, "the device list (.vgl)")
+    command->add_option("LIST", options->list, "the device list (.vgl); - for standard input")
         ->type_name("LIST.vgl")
         ->required();
     command->add_option("--firmware", options->firmware, "the firmware folder to send")
         ->type_name("DIR");
-    command->add_option("--address-book", options->addressBook, "the address book file to send")
+    command
+        ->add_option("--address-book", options->addressBook,
+                     "the address book file to send; - for standard input")
         ->type_name("FILE.cpe");
     command->add_flag("--verify", options->verify,
                       "compare each sent file's size on the device afterwards");

@@ -3,6 +3,7 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "CoreDumps.h"
 #include "FtpSession.h"
 #include "Interrupt.h"
 
@@ -11,22 +12,25 @@ namespace {
 const char kDescription[] =
     "varnelctl does the work of the Varnel Pro gateway tool from scripts: checks, firmware and\n"
     "address book upgrades, downloads and backups of many devices in parallel, and the device\n"
-    "list and address book files.";
+    "list and address book files.\n";
 
 const char kFooter[] =
     "'varnelctl COMMAND --help' describes each command. Results go to stdout, diagnostics to\n"
-    "stderr.\n"
+    "stderr; - stands for standard input or output wherever a file is read or written.\n"
     "\n"
-    "Exit status: 0 every device succeeded; 1 some did not; 2 bad usage or unreadable files,\n"
-    "refused before any device is contacted.\n"
+    "Exit status: 0 every device succeeded; 1 some did not; 2 bad usage, unreadable inputs,\n"
+    "unwritable outputs or no right to send pings, refused before any device is contacted.\n"
+    "After Ctrl-C or SIGTERM, the clean stop is followed by the same signal (130 or 143 in a\n"
+    "shell).\n"
     "\n"
     "Passwords come from the device list, from --password-file FILE or from $VARNEL_PASSWORD,\n"
     "never from the command line. The device list file scrambles them: that is obfuscation,\n"
-    "not encryption.";
+    "not encryption.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    DisableCoreDumps();
     CLI::App app(kDescription, "varnelctl");
     app.set_version_flag("--version", VARNEL_VERSION);
     app.footer(kFooter);
@@ -37,7 +41,7 @@ int main(int argc, char** argv) {
         AddBackupCommand(app), AddDevicesCommand(app), AddAddressBookCommand(app),
     };
     if (!NetworkStartup()) {
-        std::fputs("varnelctl: the network layer cannot be started\n", stderr);
+        PrintError("the network layer cannot be started");
         return 2;
     }
     CatchInterrupts();

@@ -68,5 +68,5 @@ DeviceListLoad LoadDeviceList(const QString& path, std::vector<DeviceEntry>& row
 }
 
 void SaveDeviceList(const QString& path, const std::vector<DeviceEntry>& rows) {
-    WriteFileAtomically(path, EncodeDeviceList(rows));
+    WriteFileAtomically(path, EncodeDeviceList(rows), FileMode::PrivateIfNew);
 }

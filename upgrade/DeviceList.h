@@ -29,6 +29,7 @@ DeviceListLoad DecodeDeviceList(const QByteArray& data, std::vector<DeviceEntry>
                                 const QString& fileName);
 
 // File forms of the two above; failures surface as FileError. Saving replaces
-// an earlier file only once the new one is complete.
+// an earlier file only once the new one is complete; the passwords in it are
+// only scrambled, so a new file is readable by its owner only.
 DeviceListLoad LoadDeviceList(const QString& path, std::vector<DeviceEntry>& rows);
 void SaveDeviceList(const QString& path, const std::vector<DeviceEntry>& rows);

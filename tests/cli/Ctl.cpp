@@ -28,7 +28,7 @@ Finished RunCtl(const QStringList& arguments, const CtlRun& how) {
 }
 
 OnTerminal RunOnTerminal(const QStringList& arguments, const QByteArray& prompt,
-                         const QByteArray& input) {
+                         const QByteArray& input, const char* term) {
     std::vector<QByteArray> words{VARNELCTL};
     for (const QString& argument : arguments) {
         words.push_back(argument.toLocal8Bit());
@@ -43,7 +43,7 @@ OnTerminal RunOnTerminal(const QStringList& arguments, const QByteArray& prompt,
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (child == 0) {
         unsetenv("VARNEL_PASSWORD");
-        setenv("TERM", "xterm", 1);
+        setenv("TERM", term, 1);
         execv(argv[0], argv.data());
         _exit(127);
     }

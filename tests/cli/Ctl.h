@@ -40,15 +40,15 @@ inline CtlRun WithInput(const QByteArray& input) {
     return how;
 }
 
-// varnelctl on a terminal of its own (a pseudo-terminal), with
-// $VARNEL_PASSWORD unset. input is typed once the output holds prompt (at
+// varnelctl on a terminal of its own (a pseudo-terminal) of the given TERM,
+// with $VARNEL_PASSWORD unset. input is typed once the output holds prompt (at
 // once when prompt is empty). Answers all the terminal showed.
 struct OnTerminal {
     int status;
     QByteArray shown;
 };
 OnTerminal RunOnTerminal(const QStringList& arguments, const QByteArray& prompt = {},
-                         const QByteArray& input = {});
+                         const QByteArray& input = {}, const char* term = "xterm");
 
 // The "devices" array of a run's JSON document, and the result names in it.
 QJsonArray Devices(const Finished& run);

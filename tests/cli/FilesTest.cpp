@@ -1,8 +1,10 @@
 // devices and addressbook: the commands that work on files only.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -124,4 +126,69 @@ TEST_F(CtlFiles, AddressBookCsvRoundTripIsByteExact) {
     AddressBook read;
     ReadAddressBook(rebuilt, read);
     EXPECT_EQ(read.records.size(), 1u);
+}
+
+TEST_F(CtlFiles, DeviceListsKeepTheirPasswordsToTheirOwner) {
+    const mode_t saved = ::umask(022);
+    const QString list = dir.filePath("new.vgl");
+    ASSERT_EQ(RunCtl({"devices", list, "add", "10.0.0.1"}).status, 0);
+    EXPECT_EQ(QFileInfo(list).permissions() & 0x7777,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    ::umask(saved);
+
+    // A replaced list keeps its mode; a read-only one is refused and kept.
+    ASSERT_TRUE(QFile::setPermissions(list, QFile::ReadOwner | QFile::WriteOwner |
+                                                QFile::ReadGroup | QFile::ReadUser |
+                                                QFile::WriteUser));
+    ASSERT_EQ(RunCtl({"devices", list, "add", "10.0.0.2"}).status, 0);
+    EXPECT_TRUE(QFileInfo(list).permissions() & QFile::ReadGroup);
+    ASSERT_TRUE(QFile::setPermissions(list, QFile::ReadOwner | QFile::ReadUser));
+    const QByteArray before = ReadFile(list);
+    const Finished refused = RunCtl({"devices", list, "add", "10.0.0.3"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.err.contains("Access to " + list.toLocal8Bit() + " was denied."))
+        << refused.err.constData();
+    EXPECT_EQ(ReadFile(list), before);
+    EXPECT_EQ(RunCtl({"devices", list, "remove", "1"}).status, 2);
+    EXPECT_EQ(ReadFile(list), before);
+}
+
+TEST_F(CtlFiles, AddAsksForThePasswordOnATerminalWithoutEcho) {
+    const QString list = dir.filePath("list.vgl");
+    const OnTerminal asked =
+        RunOnTerminal({"devices", list, "add", "10.0.0.1"}, "Password for 10.0.0.1: ", "s3cr3t\n");
+    EXPECT_EQ(asked.status, 0) << asked.shown.constData();
+    EXPECT_FALSE(asked.shown.contains("s3cr3t")) << asked.shown.constData();
+    EXPECT_EQ(Load(list), (std::vector<DeviceEntry>{{"10.0.0.1", "", "s3cr3t"}}));
+
+    const OnTerminal empty =
+        RunOnTerminal({"devices", list, "add", "10.0.0.2"}, "Password for 10.0.0.2: ", "\n");
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_TRUE(empty.shown.contains("warning: 10.0.0.2 is stored with an empty password"));
+
+    const Finished piped = RunCtl({"devices", list, "add", "10.0.0.3"}, WithPassword(""));
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_TRUE(piped.err.contains("warning: 10.0.0.3 is stored with an empty password"));
+    EXPECT_EQ(Load(list).size(), 3u);
+}
+
+TEST_F(CtlFiles, TextFromFilesCannotDriveTheTerminal) {
+    AddressBook book;
+    book.gatewayAddress = {10, 0, 0, 1};
+    book.records = {{"10.0.0.2", 5060, "\x1b]0;owned\x07\x1b]52;c;ZXZpbA==\x07"},
+                    {"10.0.0.3", 5060,
+                     "\xc2\x9b"
+                     "2J"}};
+    const QString cpe = dir.filePath("evil.cpe");
+    WriteAddressBook(book, cpe);
+    const OnTerminal shown = RunOnTerminal({"addressbook", cpe, "show"});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_FALSE(shown.shown.contains('\x1b')) << shown.shown.constData();
+    EXPECT_FALSE(shown.shown.contains("\xc2\x9b"));
+    EXPECT_TRUE(shown.shown.contains("\\x1b]0;owned\\x07")) << shown.shown.constData();
+    // Into a pipe the bytes pass unchanged, for scripts.
+    EXPECT_TRUE(RunCtl({"addressbook", cpe}).out.contains("\x1b]0;owned\x07"));
+
+    SaveDeviceList(dir.filePath("evil.vgl"), {{"10.0.0.1\x1b[2J", "\x1b]0;x\x07", ""}});
+    EXPECT_FALSE(RunOnTerminal({"devices", dir.filePath("evil.vgl")}).shown.contains('\x1b'));
 }

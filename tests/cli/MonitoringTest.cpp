@@ -9,7 +9,7 @@
 
 #include "Ctl.h"
 #include "DeviceList.h"
-#include "NetworkNamespace.h"
+#include "Isolation.h"
 #include "TestFiles.h"
 
 namespace {

@@ -371,6 +371,8 @@ TEST_F(Rollout, AnAddressBookIsCurrentOnlyWhenByteIdentical) {
 }
 
 TEST_F(Rollout, BadRolloutOptionsAreRefusedBeforeAnyDevice) {
+    SimDevices devices({"127.0.4.2"});
+    ASSERT_TRUE(devices.ready());
     const QString list = List({"127.0.4.2"});
     for (const QStringList& options : {QStringList{"--waves", "0"},
                                        {"--waves", "50%,10%"},
@@ -379,8 +381,10 @@ TEST_F(Rollout, BadRolloutOptionsAreRefusedBeforeAnyDevice) {
                                        {"--resume", dir.filePath("missing.csv")},
                                        {"--resume", list},
                                        {"--journal", dir.path()},
+                                       {"--journal", "-"},
                                        {"--resume", list, "--only", "1"}}) {
         EXPECT_EQ(RunCtl(QStringList{"upgrade", list, "--firmware", firmware} + options).status, 2)
             << options.join(' ').toStdString();
     }
+    EXPECT_TRUE(devices.Commands("127.0.4.2").isEmpty());
 }

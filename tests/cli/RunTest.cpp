@@ -21,13 +21,15 @@ namespace {
 
 // Devices on 127.0.2.x:
 //   .2 sound, .3 without /RFA/Images, .4 refuses logins, .5 refuses the first
-//   login only, .6 keeps half of every upload.
+//   login only, .6 keeps half of every upload, .7 is never to be contacted,
+//   .8 has a slow link and a password of its own.
 class Ctl : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         devices = new SimDevices({"127.0.2.2", "127.0.2.3,fault=no-images",
                                   "127.0.2.4,fault=refuse-login", "127.0.2.5,fault=fail-once",
-                                  "127.0.2.6,fault=truncate"});
+                                  "127.0.2.6,fault=truncate", "127.0.2.7",
+                                  "127.0.2.8,throttle=200000,password=Sup3rSecret"});
     }
     static void TearDownTestSuite() { delete devices; }
     void SetUp() override {
@@ -158,4 +160,89 @@ TEST_F(Ctl, CheckNamesTheDevicesThatDoNotAnswer) {
     EXPECT_EQ(devices[1].toObject()["attempts"].toInt(), 2);
     EXPECT_TRUE(isolated.readAllStandardError().contains(
         "[2/2] row 2 127.0.2.3: unreachable, no-answer (2 attempts"));
+}
+
+TEST_F(Ctl, BadInputsAndOutputsAreRefusedBeforeAnyDeviceIsContacted) {
+    const QString list = WriteList(dir.filePath("untouched.vgl"), {"127.0.2.7"});
+    const QString book = dir.filePath("book.cpe");
+    ASSERT_TRUE(WriteFile(book, QByteArray(13770, '\0')));
+    ASSERT_TRUE(WriteFile(dir.filePath("file"), "not a folder"));
+    const QString missing = "/nonexistent/x";
+    const QStringList cases[] = {
+        {"check", list, "--report", "/nonexistent/x.csv"},
+        {"upgrade", list, "--firmware", firmware, "--report", "/nonexistent/x.csv"},
+        {"upgrade", list, "--firmware", missing},
+        {"upgrade", list, "--firmware", dir.filePath("file")},
+        {"upgrade", list, "--address-book", missing},
+        {"upgrade", list, "--address-book", book, "--json", "--report", "-"},
+        {"backup", list, "--to", dir.filePath("file")},
+        {"backup", list, "--to", dir.path(), "--report", dir.filePath("file/x.csv")},
+        {"download", "127.0.2.7", "-o", "/nonexistent/x.cpe"},
+        {"download", "127.0.2.7", "-o", "-", "--json"},
+        {"download", "127.0.2.7", "-o", dir.filePath("ok.cpe"), "--password-file", missing},
+        {"download", "127.0.2.7", "-o", dir.filePath("ok.cpe"), "--report", dir.path()},
+    };
+    for (const QStringList& arguments : cases) {
+        const Finished run = RunCtl(arguments);
+        EXPECT_EQ(run.status, 2) << arguments.join(' ').toStdString() << run.err.constData();
+    }
+    EXPECT_TRUE(devices->Commands("127.0.2.7").isEmpty())
+        << devices->Commands("127.0.2.7").join(' ').constData();
+}
+
+TEST_F(Ctl, StandardInputAndOutput) {
+    ASSERT_TRUE(WriteFile(devices->Path("127.0.2.2", "RFA/Addrbook.cpe"), "the book"));
+    const Finished download = RunCtl({"download", "127.0.2.2", "--user", "admin", "-o", "-", "-q"});
+    EXPECT_EQ(download.status, 0) << download.err.constData();
+    EXPECT_EQ(download.out, "the book");
+
+    const QByteArray list = ReadFile(List({"127.0.2.2", "127.0.2.3"}));
+    const Finished check = RunCtl({"check", "-", "--report", "-"}, WithInput(list));
+    EXPECT_EQ(check.status, 0) << check.err.constData();
+    EXPECT_TRUE(
+        check.out.startsWith("row,address,result,reason,detail,attempts,seconds,bytes_sent\r\n"
+                             "1,127.0.2.2,reachable,,,1,"))
+        << check.out.constData();
+
+    const Finished upgrade =
+        RunCtl({"upgrade", List({"127.0.2.2"}), "--address-book", "-", "--json"},
+               WithInput("a book from a pipe"));
+    EXPECT_EQ(Results(Devices(upgrade)), QStringList{"done"}) << upgrade.err.constData();
+    EXPECT_EQ(ReadFile(devices->Path("127.0.2.2", "RFA/Addrbook.cpe")), "a book from a pipe");
+    const Finished twice = RunCtl({"upgrade", "-", "--address-book", "-"}, WithInput(list));
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_TRUE(twice.err.contains("standard input (-) can be read only once"));
+}
+
+TEST_F(Ctl, ProgressOnATerminalOnlyAndAsMuchAsAsked) {
+    const QString list = dir.filePath("slow.vgl");
+    SaveDeviceList(list, {{"127.0.2.8", "admin", "Sup3rSecret"}});
+    const QString slow = dir.filePath("slow-fw");
+    for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"}) {
+        ASSERT_TRUE(WriteFile(slow + "/" + name, QByteArray(50000, 'x')));
+    }
+    const QStringList upgrade{"upgrade", list, "--firmware", slow};
+
+    const OnTerminal drawn = RunOnTerminal(upgrade);
+    EXPECT_EQ(drawn.status, 0) << drawn.shown.constData();
+    EXPECT_TRUE(drawn.shown.contains("\r\033[K[")) << drawn.shown.constData();
+    EXPECT_TRUE(drawn.shown.contains(" under way: 127.0.2.8 ")) << drawn.shown.constData();
+    EXPECT_TRUE(drawn.shown.contains("/4 files ")) << drawn.shown.constData();
+    EXPECT_TRUE(drawn.shown.contains(" left")) << drawn.shown.constData();
+    EXPECT_FALSE(RunOnTerminal(upgrade, {}, {}, "dumb").shown.contains("\033[K"));
+
+    const Finished logged = RunCtl(upgrade);
+    EXPECT_FALSE(logged.err.contains('\r'));
+    EXPECT_TRUE(logged.err.startsWith("[1/1] row 1 127.0.2.8: done (1 attempt,"))
+        << logged.err.constData();
+
+    const Finished quiet = RunCtl(upgrade + QStringList{"-q"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_TRUE(quiet.err.isEmpty()) << quiet.err.constData();
+    EXPECT_TRUE(quiet.out.contains("1 device: 1 done"));
+
+    const Finished verbose = RunCtl(upgrade + QStringList{"-v"});
+    EXPECT_TRUE(verbose.err.contains("row 1 127.0.2.8: attempt 1\n")) << verbose.err.constData();
+    EXPECT_TRUE(verbose.err.contains("row 1 127.0.2.8: sent /RFA/a.bin (50000 bytes)\n"));
+    EXPECT_FALSE(verbose.err.contains("Sup3rSecret"));
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -198,4 +199,14 @@ TEST(DeviceList, FailedSaveKeepsTheEarlierFile) {
 
     std::vector<DeviceEntry> rows;
     EXPECT_THROW(LoadDeviceList(dir.filePath("missing.vgl"), rows), FileError);
+}
+
+// The windows' Save and the command line both save through SaveDeviceList.
+TEST(DeviceList, ANewListIsItsOwnersOnly) {
+    QTemporaryDir dir;
+    const mode_t saved = ::umask(022);
+    const QString path = dir.filePath("new.vgl");
+    SaveDeviceList(path, {{"10.0.0.1", "admin", "secret"}});
+    ::umask(saved);
+    EXPECT_EQ(QFile::permissions(path) & 0x0777, QFile::ReadUser | QFile::WriteUser);
 }

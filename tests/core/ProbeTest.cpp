@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QtEndian>
@@ -17,7 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "NetworkNamespace.h"
+#include "Isolation.h"
+#include "PingRelay.h"
 #include "Probe.h"
 
 using namespace probe;
@@ -143,17 +143,6 @@ private:
     std::thread m_thread;
 };
 
-// Runs a check in a child process; answers its exit status.
-int InChild(int (*check)()) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(check());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // In a network namespace of its own, where the loopback address does not
 // answer echo requests. Exit codes: 0 all well, 77 no namespace here.
 int ProbeInSilentNamespace() {
@@ -230,6 +219,7 @@ int ProbeWithoutAnyRights() {
         return 77;
     }
     std::ofstream("/proc/sys/net/ipv4/ping_group_range") << "1 0";
+    ping_relay::testing::SetProgram("/nonexistent/varnel-ping-relay");  // and no relay either
     const gid_t nobody = 65534;
     if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
         ::setresuid(nobody, nobody, nobody) != 0) {

@@ -5,12 +5,13 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 
-// Moves the calling thread into a network namespace of its own with the
-// loopback up. Processes it starts afterwards share that namespace.
+// Moves the calling thread, and the processes it starts afterwards, into a
+// network namespace of its own with the loopback up.
 inline bool EnterOwnNetworkNamespace() {
     if (::unshare(CLONE_NEWNET) != 0) {
         return false;
@@ -49,3 +50,15 @@ private:
     int m_earlier;
     bool m_entered;
 };
+
+// Runs a check in a child process; answers its exit status.
+template <typename Check>
+int InChild(Check check) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(check());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

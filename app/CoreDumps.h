@@ -1,0 +1,5 @@
+#pragma once
+
+// Keeps the process from leaving a core dump, and other processes of the same
+// user from reading its memory: the passwords are held plain in memory.
+void DisableCoreDumps();

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QByteArray>
+#include <optional>
+
+// Asks for a password on the terminal that standard input is, without echo;
+// nullopt when standard input is no terminal or the answer was interrupted.
+std::optional<QByteArray> AskPassword(const QByteArray& prompt);
