@@ -41,9 +41,7 @@ Command AddBackupCommand(CLI::App& app) {
         app, "backup", "Fetch every device's address book into a folder",
         RunFooter("Saves each device's /RFA/Addrbook.cpe as DIR/ADDRESS.cpe, written only once\n"
                   "all of it has arrived."));
-    command->add_option("LIST", options->list, "the device list (.vgl); - for standard input")
-        ->type_name("LIST.vgl")
-        ->required();
+    AddListArgument(*command, options->list);
     command->add_option("--to", options->folder, "the folder for the address books")
         ->type_name("DIR")
         ->required();

@@ -28,9 +28,7 @@ Command AddCheckCommand(CLI::App& app) {
                       RunFooter("The whole list is pinged at once, whatever --jobs says. A device\n"
                                 "that answers within a second is reachable; one that does not is\n"
                                 "unreachable."));
-    command->add_option("LIST", options->list, "the device list (.vgl); - for standard input")
-        ->type_name("LIST.vgl")
-        ->required();
+    AddListArgument(*command, options->list);
     AddRunCommandOptions(*command, options->common);
     return {command, [options] { return Check(*options); }};
 }

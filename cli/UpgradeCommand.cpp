@@ -60,9 +60,7 @@ Command AddUpgradeCommand(CLI::App& app) {
                   "on each device; where the folder has DOC or IMAGES sub-folders (any letter\n"
                   "case), /RFA/Doc or /RFA/Images is cleared first. An address book goes to\n"
                   "/RFA/Addrbook.cpe."));
-    command->add_option("LIST", options->list, "the device list (.vgl); - for standard input")
-        ->type_name("LIST.vgl")
-        ->required();
+    AddListArgument(*command, options->list);
     command->add_option("--firmware", options->firmware, "the firmware folder to send")
         ->type_name("DIR");
     command
