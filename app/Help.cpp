@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
@@ -35,8 +36,15 @@ protected:
 }  // namespace
 
 QString HelpFile() {
-    const QFileInfo file(QCoreApplication::applicationFilePath() + ".html");
-    return file.isReadable() ? file.absoluteFilePath() : QString();
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    const QString name = program.fileName() + ".html";
+    for (const QString& folder : {QStringLiteral("."), QStringLiteral(VARNEL_DATA_FROM_BIN)}) {
+        const QFileInfo file(program.dir().filePath(folder + "/" + name));
+        if (file.isReadable()) {
+            return file.absoluteFilePath();
+        }
+    }
+    return {};
 }
 
 namespace {

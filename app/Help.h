@@ -4,8 +4,9 @@
 
 class QObject;
 
-// The help file: beside the executable file (the real one, not a link to it),
-// with its name and ".html". Empty when there is none to read.
+// The help file, with the name of the executable file (the real one, not a
+// link to it) and ".html": beside it, else in the installed data folder
+// (../share/varnel seen from bin/). Empty when there is none to read.
 QString HelpFile();
 
 // Opens the help file at topic 100, whatever topic was asked for; "Failed to

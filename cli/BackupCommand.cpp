@@ -30,7 +30,7 @@ int Backup(const BackupOptions& options) {
         CheckOutput(path(device.entry));
     }
     const auto results = RunDevices(devices, DownloadJob(path), options.common.run);
-    return Finish("backup", results, options.common.output);
+    return Finish({"backup", results}, options.common.output);
 }
 
 }  // namespace

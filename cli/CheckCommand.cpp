@@ -16,7 +16,7 @@ struct CheckOptions {
 int Check(const CheckOptions& options) {
     const auto devices = SelectRows(ReadDevices(PathArgument(options.list)), options.common.only);
     CheckBeforeRun(options.common.output);
-    return Finish("check", RunProbes(devices, options.common.run), options.common.output);
+    return Finish({"check", RunProbes(devices, options.common.run)}, options.common.output);
 }
 
 }  // namespace

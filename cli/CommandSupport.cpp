@@ -97,9 +97,7 @@ void CheckBeforeRun(const OutputOptions& output) {
     }
 }
 
-int Finish(const char* command, const std::vector<DeviceOutcome>& results,
-           const OutputOptions& output) {
-    const RunResults run{command, results};
+int Finish(const RunResults& run, const OutputOptions& output) {
     const QString report = PathArgument(output.report);
     try {
         if (IsStandardStream(report)) {
@@ -115,5 +113,8 @@ int Finish(const char* command, const std::vector<DeviceOutcome>& results,
         PrintError(e.text);
         return 1;
     }
-    return AllSucceeded(results) ? 0 : 1;
+    if (!run.halted.isEmpty()) {
+        PrintError("emergency stop: " + run.halted);
+    }
+    return AllSucceeded(run.devices) ? 0 : 1;
 }

@@ -26,9 +26,9 @@ std::set<int> ParseRows(const QByteArray& text, int count);
 void CheckBeforeRun(const OutputOptions& output);
 
 // Prints the results (--json), writes --report, answers the exit status. A
-// report that cannot be written then is an error of the run, status 1.
-int Finish(const char* command, const std::vector<DeviceOutcome>& results,
-           const OutputOptions& output);
+// report that cannot be written then is an error of the run, status 1. After
+// an emergency stop, also says why on stderr.
+int Finish(const RunResults& run, const OutputOptions& output);
 
 // A device list file may be written where the windows will read it again.
 constexpr int kMaxDevices = 254;

@@ -8,6 +8,7 @@
 #include "FirmwareUpload.h"
 #include "FtpSession.h"
 #include "Probe.h"
+#include "SkipCurrent.h"
 
 namespace {
 
@@ -53,14 +54,22 @@ Outcome TransferOutcome(TransferResult result, TransferFailure& failure) {
     return failure.reason == FailureReason::LocalFile ? Outcome::LocalError : Outcome::FtpFailed;
 }
 
-DeviceJob UpgradeJob(const QString& source, bool addressBook, bool verify) {
+DeviceJob UpgradeJob(const QString& source, bool addressBook, bool verify, bool skipCurrent) {
     return [=](const DeviceEntry& device, Attempt& attempt) {
         TransferHooks hooks;
         hooks.sent = &attempt.sent;
         hooks.failure = &attempt.failure;
-        const TransferResult result =
-            addressBook ? UploadAddressBook(source, device, attempt.progress, hooks)
-                        : UploadFirmware(source, device, attempt.progress, hooks);
+        std::optional<TransferResult> uploaded;
+        if (skipCurrent) {
+            uploaded = UploadUnlessCurrent(source, addressBook, device, attempt, hooks);
+            if (!uploaded) {
+                return Outcome::Current;
+            }
+        } else {
+            uploaded = addressBook ? UploadAddressBook(source, device, attempt.progress, hooks)
+                                   : UploadFirmware(source, device, attempt.progress, hooks);
+        }
+        const TransferResult result = *uploaded;
         for (const SentFile& file : attempt.sent) {
             attempt.bytes += file.size;
         }

@@ -9,8 +9,9 @@
 // of a failure.
 
 // Sends a firmware folder, or an address book file when addressBook is set;
-// with verify, compares the size of every sent file on the device afterwards.
-DeviceJob UpgradeJob(const QString& source, bool addressBook, bool verify);
+// with verify, compares the size of every sent file on the device afterwards;
+// with skipCurrent, leaves a device that holds them already as Current.
+DeviceJob UpgradeJob(const QString& source, bool addressBook, bool verify, bool skipCurrent);
 
 // Probes the device, then fetches its address book into the file that path
 // names for the device.

@@ -1,12 +1,12 @@
 #include "DeviceRun.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "Interrupt.h"
 #include "Probe.h"
+#include "WaveGate.h"
 
 namespace {
 
@@ -69,7 +69,8 @@ private:
 
 DeviceOutcome Attempts(size_t index, const Device& device, const DeviceJob& job,
                        const RunOptions& options, RunDisplay& display) {
-    DeviceOutcome result{device, Outcome::NotReached, {}, 0, 0, 0};
+    DeviceOutcome result;
+    result.device = device;
     const auto start = Clock::now();
     for (int attempt = 0; attempt <= options.retries && !Interrupted(); ++attempt) {
         if (attempt > 0) {
@@ -84,11 +85,13 @@ DeviceOutcome Attempts(size_t index, const Device& device, const DeviceJob& job,
         ++result.attempts;
         display.Step(device, "attempt " + QByteArray::number(result.attempts));
         DeviceProgress progress(display, index, device);
-        Attempt current{progress, {}, {}, 0};
+        Attempt current{progress, {}, {}, 0, {}, {}};
         progress.Watch(current.sent);
         result.outcome = job(device.entry, current);
         result.failure = current.failure;
         result.bytesSent += current.bytes;
+        result.wouldDelete = std::move(current.wouldDelete);
+        result.wouldSend = std::move(current.wouldSend);
         if (Interrupted() && !Succeeded(result.outcome)) {
             result.outcome = Outcome::Aborted;
             result.failure = {FailureReason::Aborted, {}, 0};
@@ -117,14 +120,28 @@ std::vector<DeviceOutcome> NotReached(const std::vector<Device>& devices) {
 
 std::vector<DeviceOutcome> RunDevices(const std::vector<Device>& devices, const DeviceJob& job,
                                       const RunOptions& options) {
-    std::vector<DeviceOutcome> results = NotReached(devices);
+    return RunRollout(devices, job, options, {}).devices;
+}
+
+RolloutEnd RunRollout(const std::vector<Device>& devices, const DeviceJob& job,
+                      const RunOptions& options, const Rollout& rollout) {
+    RolloutEnd end{NotReached(devices), {}};
+    EmergencyStop stop(rollout.maxFailures, static_cast<int>(devices.size()));
+    WaveGate gate(WaveEnds(rollout.waves, devices.size()),
+                  [&stop] { return !Interrupted() && !stop.Tripped(); });
     RunDisplay display(static_cast<int>(devices.size()), options.verbosity, options.estimate);
-    std::atomic<size_t> next{0};
     auto worker = [&] {
-        for (size_t i = next++; i < devices.size() && !Interrupted(); i = next++) {
-            display.Started(i, devices[i]);
-            results[i] = Attempts(i, devices[i], job, options, display);
-            display.Ended(i, results[i]);
+        while (const std::optional<size_t> i = gate.Next()) {
+            display.Started(*i, devices[*i]);
+            DeviceOutcome& result = end.devices[*i];
+            result = Attempts(*i, devices[*i], job, options, display);
+            stop.Ended(!Succeeded(result.outcome) && result.outcome != Outcome::Aborted &&
+                       result.outcome != Outcome::NotReached);
+            if (rollout.ended) {
+                rollout.ended(result);
+            }
+            display.Ended(*i, result);
+            gate.Ended();
         }
     };
     std::vector<std::thread> workers;
@@ -135,7 +152,21 @@ std::vector<DeviceOutcome> RunDevices(const std::vector<Device>& devices, const 
     for (auto& thread : workers) {
         thread.join();
     }
-    return results;
+    if (stop.Tripped() && gate.Started() < devices.size()) {
+        const size_t halted = devices.size() - gate.Started();
+        end.halted =
+            stop.Why() +
+            QStringLiteral("; %1 device%2 not started").arg(halted).arg(halted == 1 ? "" : "s");
+        for (size_t i = gate.Started(); i < devices.size(); ++i) {
+            end.devices[i].failure = {FailureReason::Halted, {}, 0};
+        }
+    }
+    if (rollout.ended) {
+        for (size_t i = gate.Started(); i < devices.size(); ++i) {
+            rollout.ended(end.devices[i]);
+        }
+    }
+    return end;
 }
 
 std::vector<DeviceOutcome> RunProbes(const std::vector<Device>& devices,

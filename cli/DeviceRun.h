@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "EmergencyStop.h"
 #include "Outcome.h"
 #include "ProgressReport.h"
 #include "RunDisplay.h"
 #include "TransferResult.h"
+#include "Waves.h"
 
 // One attempt at one device, as its job sees it.
 struct Attempt {
@@ -15,6 +19,9 @@ struct Attempt {
     TransferFailure failure;     // the job fills it when the attempt fails
     std::vector<SentFile> sent;  // an upload's files as they go, for the live display
     qint64 bytes = 0;            // what the attempt moved, set by the job
+    // What a dry run found the upgrade would delete and send.
+    std::vector<QByteArray> wouldDelete;
+    std::vector<SentFile> wouldSend;
 };
 
 // One attempt at one device, answering its outcome.
@@ -34,6 +41,26 @@ struct RunOptions {
 // the others not reached.
 std::vector<DeviceOutcome> RunDevices(const std::vector<Device>& devices, const DeviceJob& job,
                                       const RunOptions& options);
+
+// How a rollout goes beyond RunDevices: in waves, each started once the one
+// before has ended; with an emergency stop that starts no further device once
+// more devices have failed than maxFailures allows; and with a word to `ended`
+// as each device ends, and for each device not reached once the run ends (for
+// the journal).
+struct Rollout {
+    std::vector<WaveStep> waves;  // none: one wave of every device
+    std::optional<FailureLimit> maxFailures;
+    std::function<void(const DeviceOutcome&)> ended;
+};
+
+struct RolloutEnd {
+    std::vector<DeviceOutcome> devices;  // in device order; halted ones not reached
+    QString halted;                      // why the emergency stop ended the run, or ""
+};
+
+// RunDevices in waves, with an emergency stop.
+RolloutEnd RunRollout(const std::vector<Device>& devices, const DeviceJob& job,
+                      const RunOptions& options, const Rollout& rollout);
 
 // Pings the devices, many at once regardless of jobs (a probe holds no
 // connection), and again those that did not answer, as retries asks.

@@ -33,7 +33,7 @@ int Download(const DownloadOptions& options) {
     const auto outcomes =
         RunDevices({{1, device}}, DownloadJob([path](const DeviceEntry&) { return path; }),
                    options.common.run);
-    const int status = Finish("download", outcomes, results);
+    const int status = Finish({"download", outcomes}, results);
     if (results.stdoutTaken && status == 0) {
         try {
             WriteOutput(output, ReadInput(path));

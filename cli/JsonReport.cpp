@@ -1,5 +1,6 @@
 // The JSON documents of every command; doc/machine-output.md describes them.
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,16 +12,30 @@ namespace {
 
 QString Text(const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); }
 
-QJsonObject DeviceJson(const DeviceOutcome& result) {
-    return {{"row", result.device.row},
-            {"address", Text(result.device.entry.ipAddress)},
-            {"result", OutcomeName(result.outcome)},
-            {"reason", ReasonName(result.failure.reason)},
-            {"detail", Text(result.failure.detail)},
-            {"reply_code", result.failure.replyCode},
-            {"attempts", result.attempts},
-            {"seconds", result.seconds},
-            {"bytes_sent", static_cast<double>(result.bytesSent)}};
+QJsonObject DeviceJson(const DeviceOutcome& result, bool dryRun) {
+    QJsonObject device{{"row", result.device.row},
+                       {"address", Text(result.device.entry.ipAddress)},
+                       {"result", OutcomeName(result.outcome)},
+                       {"reason", ReasonName(result.failure.reason)},
+                       {"detail", Text(result.failure.detail)},
+                       {"reply_code", result.failure.replyCode},
+                       {"attempts", result.attempts},
+                       {"seconds", result.seconds},
+                       {"bytes_sent", static_cast<double>(result.bytesSent)}};
+    if (dryRun) {
+        QJsonArray wouldDelete;
+        for (const QByteArray& path : result.wouldDelete) {
+            wouldDelete.append(Text(path));
+        }
+        QJsonArray wouldSend;
+        for (const SentFile& file : result.wouldSend) {
+            wouldSend.append(QJsonObject{{"path", Text(file.remoteDirectory + file.remoteName)},
+                                         {"size", static_cast<double>(file.size)}});
+        }
+        device["would_delete"] = wouldDelete;
+        device["would_send"] = wouldSend;
+    }
+    return device;
 }
 
 }  // namespace
@@ -29,7 +44,7 @@ QByteArray RunJson(const RunResults& run) {
     QJsonArray devices;
     std::map<QString, int> tally;
     for (const DeviceOutcome& result : run.devices) {
-        devices.append(DeviceJson(result));
+        devices.append(DeviceJson(result, run.dryRun));
         ++tally[OutcomeName(result.outcome)];
     }
     QJsonObject summary;
@@ -41,8 +56,21 @@ QByteArray RunJson(const RunResults& run) {
                                {"devices", devices},
                                {"summary", summary},
                                {"succeeded", AllSucceeded(run.devices)},
-                               {"halted", ""}};
+                               {"halted", run.halted}};
     return QJsonDocument(document).toJson();
+}
+
+QJsonObject JournalEntry(const char* command, const QString& list, const QByteArray& digest,
+                         const DeviceOutcome& result) {
+    QJsonObject entry{{"time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+                      {"command", command},
+                      {"list", list},
+                      {"digest", QString::fromLatin1(digest)}};
+    const QJsonObject device = DeviceJson(result, false);
+    for (auto it = device.begin(); it != device.end(); ++it) {
+        entry[it.key()] = it.value();
+    }
+    return entry;
 }
 
 QByteArray DeviceListJson(const std::vector<Device>& devices) {

@@ -8,6 +8,10 @@ const char* OutcomeName(Outcome outcome) {
             return "unreachable";
         case Outcome::Done:
             return "done";
+        case Outcome::Current:
+            return "current";
+        case Outcome::WouldUpgrade:
+            return "would-upgrade";
         case Outcome::FtpFailed:
             return "ftp-failed";
         case Outcome::VerifyFailed:
@@ -23,7 +27,8 @@ const char* OutcomeName(Outcome outcome) {
 }
 
 bool Succeeded(Outcome outcome) {
-    return outcome == Outcome::Done || outcome == Outcome::Reachable;
+    return outcome == Outcome::Done || outcome == Outcome::Reachable ||
+           outcome == Outcome::Current || outcome == Outcome::WouldUpgrade;
 }
 
 bool Retryable(Outcome outcome) {

@@ -4,12 +4,15 @@
 
 #include "DeviceList.h"
 #include "TransferFailure.h"
+#include "TransferResult.h"
 
 // What became of one device, by its result name in every output.
 enum class Outcome {
     Reachable,     // "reachable": a check's success
     NoAnswer,      // "unreachable"
     Done,          // "done"
+    Current,       // "current": the device held what would be sent, so nothing was
+    WouldUpgrade,  // "would-upgrade": a dry run found nothing in the way
     FtpFailed,     // "ftp-failed"
     VerifyFailed,  // "verify-failed"
     LocalError,    // "local-error": a local file could not be read or written
@@ -19,7 +22,7 @@ enum class Outcome {
 
 const char* OutcomeName(Outcome outcome);
 
-// Reachable and Done are successes.
+// Reachable, Done, Current and WouldUpgrade are successes.
 bool Succeeded(Outcome outcome);
 // True when the outcome may change on another attempt.
 bool Retryable(Outcome outcome);
@@ -36,6 +39,10 @@ struct DeviceOutcome {
     int attempts = 0;
     double seconds = 0;
     qint64 bytesSent = 0;
+    // A dry run's findings: the remote files the upgrade would delete, and
+    // those it would send with their sizes.
+    std::vector<QByteArray> wouldDelete;
+    std::vector<SentFile> wouldSend;
 };
 
 // Every device of a run succeeded (true for none).

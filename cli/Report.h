@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ struct OutputOptions {
 struct RunResults {
     const char* command;
     std::vector<DeviceOutcome> devices;
+    QString halted = {};  // why an emergency stop ended the run, or ""
+    bool dryRun = false;  // the devices carry what the upgrade would delete and send
 };
 
 // The results as a table on stdout, or as the JSON document with json.
@@ -32,8 +35,14 @@ void PrintResults(const RunResults& run, bool json);
 QByteArray RunJson(const RunResults& run);
 
 // A row per device: row, address, result, reason, detail, attempts, seconds,
-// bytes_sent, after a heading line.
+// bytes_sent, after a heading line; a dry run adds would_delete (a remote path
+// a line) and would_send (a remote path and its size a line).
 QByteArray CsvReport(const RunResults& run);
+
+// The journal's line for a device that ended: the time, the command, the
+// list, the digest of what was sent, and the device as the JSON document has it.
+QJsonObject JournalEntry(const char* command, const QString& list, const QByteArray& digest,
+                         const DeviceOutcome& result);
 
 // The devices of a list as a JSON document, without their passwords.
 QByteArray DeviceListJson(const std::vector<Device>& devices);

@@ -5,6 +5,26 @@
 #include "Report.h"
 #include "TerminalText.h"
 
+namespace {
+
+// What a dry run found, a line per file: "row 1 10.0.0.7: delete /RFA/Doc/a.pdf".
+void PrintDryRun(const std::vector<DeviceOutcome>& devices) {
+    for (const DeviceOutcome& result : devices) {
+        const QByteArray device = "row " + QByteArray::number(result.device.row) + " " +
+                                  Printable(result.device.entry.ipAddress, stdout);
+        for (const QByteArray& path : result.wouldDelete) {
+            std::printf("%s: delete %s\n", device.constData(), Printable(path, stdout).constData());
+        }
+        for (const SentFile& file : result.wouldSend) {
+            std::printf("%s: send %s (%lld bytes)\n", device.constData(),
+                        Printable(file.remoteDirectory + file.remoteName, stdout).constData(),
+                        static_cast<long long>(file.size));
+        }
+    }
+}
+
+}  // namespace
+
 void PrintResults(const RunResults& run, bool json) {
     if (json) {
         std::fputs(RunJson(run).constData(), stdout);
@@ -24,6 +44,9 @@ void PrintResults(const RunResults& run, bool json) {
         if (!Succeeded(result.outcome)) {
             failed << address;
         }
+    }
+    if (run.dryRun) {
+        PrintDryRun(run.devices);
     }
     QList<QByteArray> counts;
     for (const auto& [name, count] : tally) {

@@ -30,7 +30,8 @@ inline const QString NotFound = QStringLiteral("Varnel Pro not found!");
 inline const QString FtpFailure = QStringLiteral("FTP failure!");
 inline const QString NoPingRights = QStringLiteral(
     "This program may not send pings: every device will show as unreachable.\n"
-    "Allow it with setcap cap_net_raw+ep or net.ipv4.ping_group_range.");
+    "Allow it with setcap cap_net_raw+ep on varnel-ping-relay, or with "
+    "net.ipv4.ping_group_range.");
 inline const QString PositiveInteger = QStringLiteral("Please enter a positive integer.");
 inline const QString TooManyCharacters = QStringLiteral("Please enter no more than %1 characters.");
 inline const QString Connecting = QStringLiteral("Connecting...");

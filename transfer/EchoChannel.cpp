@@ -48,7 +48,7 @@ Channel& Shared() {
 // A raw socket is told to pass on echo replies only, and every socket gets a
 // receive buffer for many replies (as far as the process may raise it).
 void PrepareForSharing(const IcmpSocket& socket) {
-    if (socket.raw) {
+    if (socket.raw && !socket.relayed) {  // the relay filters its own socket
         const icmp_filter onlyReplies{~(1u << kEchoReply)};
         ::setsockopt(socket.fd, SOL_RAW, ICMP_FILTER, &onlyReplies, sizeof onlyReplies);
     }
@@ -60,10 +60,11 @@ void PrepareForSharing(const IcmpSocket& socket) {
 
 // Waits up to `wait` for the socket to become readable, then takes all that
 // has arrived. False when the wait itself failed.
-bool ReadArrived(int fd, std::chrono::milliseconds wait, std::vector<Datagram>& arrived) {
+bool ReadArrived(const IcmpSocket& socket, std::chrono::milliseconds wait,
+                 std::vector<Datagram>& arrived) {
     const timeval split = probe::SplitTimeout(static_cast<int>(wait.count()));
     const timespec limit{split.tv_sec, split.tv_usec * 1000};
-    pollfd readable{fd, POLLIN, 0};
+    pollfd readable{socket.fd, POLLIN, 0};
     const int ready = ::ppoll(&readable, 1, &limit, nullptr);
     if (ready < 0) {
         return errno == EINTR;
@@ -71,9 +72,8 @@ bool ReadArrived(int fd, std::chrono::milliseconds wait, std::vector<Datagram>& 
     for (;;) {
         Datagram datagram;
         sockaddr_in from{};
-        socklen_t fromSize = sizeof from;
-        datagram.size = ::recvfrom(fd, datagram.bytes.data(), datagram.bytes.size(), MSG_DONTWAIT,
-                                   reinterpret_cast<sockaddr*>(&from), &fromSize);
+        datagram.size =
+            ReceiveIcmp(socket, datagram.bytes.data(), datagram.bytes.size(), MSG_DONTWAIT, &from);
         if (datagram.size < 0) {
             return true;
         }
@@ -148,8 +148,7 @@ void EchoChannel::Send(EchoProbe& probe, const QByteArray& request) {
     channel.waiting.push_back(&probe);
     m_probes.push_back(&probe);
     probe.sent =
-        ::sendto(channel.socket.fd, request.constData(), request.size(), 0,
-                 reinterpret_cast<const sockaddr*>(&target), sizeof target) == request.size();
+        SendIcmp(channel.socket, request.constData(), request.size(), target) == request.size();
 }
 
 void EchoChannel::Wait(const std::vector<EchoProbe>& probes, Clock::time_point deadline) {
@@ -168,7 +167,7 @@ void EchoChannel::Wait(const std::vector<EchoProbe>& probes, Clock::time_point d
         lock.unlock();
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         std::vector<Datagram> arrived;
-        const bool read = ReadArrived(channel.socket.fd, left, arrived);
+        const bool read = ReadArrived(channel.socket, left, arrived);
         lock.lock();
         channel.reading = false;
         for (const Datagram& datagram : arrived) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "DeviceList.h"
+#include "FirmwarePlan.h"
 #include "ProgressReport.h"
 #include "TransferResult.h"
 
@@ -17,17 +18,7 @@ class FtpSession;
 TransferResult UploadFirmware(const QString& firmwareFolder, const DeviceEntry& device,
                               ProgressReport& progress, const TransferHooks& hooks = {});
 
-// The steps of an upload, for tests.
-namespace firmware {
-int CountFiles(const QString& folder);
-struct Subfolders {
-    bool doc = false;
-    bool images = false;
-};
-Subfolders CheckSubfolders(const QString& folder);
-// The name an FTP listing entry stands for: trailing blanks removed, then the
-// text after the last blank. Only names with a period are deleted.
-QByteArray ListedName(QByteArray entry);
-// Deletes the dotted names of a remote directory; false when it cannot be entered.
-bool ClearRemoteFolder(FtpSession& ftp, const QByteArray& directory);
-}  // namespace firmware
+// The upload's work once the device answered and the connection is logged in:
+// clears the plan's folders, then puts its files.
+TransferResult UploadFirmwarePlan(FtpSession& ftp, const FirmwarePlan& plan,
+                                  ProgressReport& progress, const TransferHooks& hooks);

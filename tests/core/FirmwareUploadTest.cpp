@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <map>
 
 #include "FirmwareUpload.h"
 #include "RecordingProgress.h"
@@ -197,15 +198,22 @@ TEST(FirmwareSteps, ListedNames) {
     }
 }
 
-TEST(FirmwareSteps, CountsAndSubfolders) {
+TEST(FirmwareSteps, ThePlanOfAFolder) {
     QTemporaryDir dir;
-    ASSERT_TRUE(WriteFile(dir.filePath("a")));
-    ASSERT_TRUE(WriteFile(dir.filePath("docs/b")));
-    ASSERT_TRUE(WriteFile(dir.filePath("images/deep/er/c")));
+    ASSERT_TRUE(WriteFile(dir.filePath("a"), "aa"));
+    ASSERT_TRUE(WriteFile(dir.filePath("docs/b"), "b"));
+    ASSERT_TRUE(WriteFile(dir.filePath("images/deep/er/c"), "ccc"));
     QDir().mkpath(dir.filePath("empty/too"));
-    EXPECT_EQ(firmware::CountFiles(dir.path()), 3);
-    EXPECT_EQ(firmware::CountFiles(dir.filePath("missing")), 0);
-    const auto found = firmware::CheckSubfolders(dir.path());
-    EXPECT_FALSE(found.doc);
-    EXPECT_TRUE(found.images);
+    const FirmwarePlan plan = PlanFirmware(dir.path());
+    EXPECT_EQ(plan.foldersToClear, std::vector<QByteArray>{"/RFA/Images/"});
+    std::map<QByteArray, qint64> files;
+    for (const SentFile& file : plan.files) {
+        EXPECT_EQ(ReadFile(file.localPath).size(), file.size);
+        files[file.remoteDirectory + file.remoteName] = file.size;
+    }
+    EXPECT_EQ(files, (std::map<QByteArray, qint64>{
+                         {"/RFA/a", 2}, {"/RFA/docs/b", 1}, {"/RFA/images/deep/er/c", 3}}));
+    EXPECT_TRUE(PlanFirmware(dir.filePath("missing")).files.empty());
+    EXPECT_TRUE(firmware::CheckSubfolders(dir.path()).images);
+    EXPECT_FALSE(firmware::CheckSubfolders(dir.path()).doc);
 }

@@ -3,13 +3,9 @@
 #include <arpa/inet.h>
 #include <grp.h>
 #include <linux/capability.h>
-#include <net/if.h>
 #include <netinet/in.h>
-#include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QtEndian>
@@ -20,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "Isolation.h"
+#include "PingRelay.h"
 #include "Probe.h"
 
 using namespace probe;
@@ -145,32 +143,6 @@ private:
     std::thread m_thread;
 };
 
-// Moves this process into a network namespace of its own with the loopback up.
-bool EnterOwnNetworkNamespace() {
-    if (::unshare(CLONE_NEWNET) != 0) {
-        return false;
-    }
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq lo{};
-    std::strncpy(lo.ifr_name, "lo", IFNAMSIZ - 1);
-    ::ioctl(fd, SIOCGIFFLAGS, &lo);
-    lo.ifr_flags |= IFF_UP;
-    const bool up = ::ioctl(fd, SIOCSIFFLAGS, &lo) == 0;
-    ::close(fd);
-    return up;
-}
-
-// Runs a check in a child process; answers its exit status.
-int InChild(int (*check)()) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(check());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // In a network namespace of its own, where the loopback address does not
 // answer echo requests. Exit codes: 0 all well, 77 no namespace here.
 int ProbeInSilentNamespace() {
@@ -247,6 +219,7 @@ int ProbeWithoutAnyRights() {
         return 77;
     }
     std::ofstream("/proc/sys/net/ipv4/ping_group_range") << "1 0";
+    ping_relay::testing::SetProgram("/nonexistent/varnel-ping-relay");  // and no relay either
     const gid_t nobody = 65534;
     if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
         ::setresuid(nobody, nobody, nobody) != 0) {

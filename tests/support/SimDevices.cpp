@@ -26,18 +26,41 @@ QString SimDevices::Path(const QString& address, const QString& relative) const 
 
 QString SimDevices::LogPath() const { return m_root.filePath("commands.log"); }
 
-QByteArrayList SimDevices::Commands(const QString& address) const {
+std::vector<std::pair<QByteArray, QByteArray>> SimDevices::Received(const QString& address) const {
     QFile log(LogPath());
-    QByteArrayList commands;
+    std::vector<std::pair<QByteArray, QByteArray>> received;
     if (!log.open(QIODevice::ReadOnly)) {
-        return commands;
+        return received;
     }
     const QByteArray device = address.toLatin1();
     while (!log.atEnd()) {
-        const QByteArrayList words = log.readLine().trimmed().split(' ');
+        // ADDRESS SESSION COMMAND [ARGUMENT]; the argument may hold blanks.
+        QByteArray line = log.readLine();
+        if (line.endsWith('\n')) {
+            line.chop(1);
+        }
+        const QByteArrayList words = line.split(' ');
         if (words.size() >= 3 && words[0] == device) {
-            commands.append(words[2]);
+            received.emplace_back(words[2], words.mid(3).join(' '));
         }
     }
+    return received;
+}
+
+QByteArrayList SimDevices::Commands(const QString& address) const {
+    QByteArrayList commands;
+    for (const auto& [command, argument] : Received(address)) {
+        commands.append(command);
+    }
     return commands;
+}
+
+QByteArrayList SimDevices::Arguments(const QString& address, const QByteArray& command) const {
+    QByteArrayList arguments;
+    for (const auto& [received, argument] : Received(address)) {
+        if (received == command) {
+            arguments.append(argument);
+        }
+    }
+    return arguments;
 }

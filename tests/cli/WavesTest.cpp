@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "CommandLine.h"
+#include "Waves.h"
+
+namespace {
+
+std::vector<size_t> Ends(const char* spec, size_t devices) {
+    return WaveEnds(ParseWaves(spec), devices);
+}
+
+}  // namespace
+
+TEST(Waves, EachStepReachesFurtherIntoTheDevices) {
+    struct Case {
+        const char* spec;
+        size_t devices;
+        std::vector<size_t> ends;
+    } cases[] = {
+        {"1,10%,100%", 40, {1, 4, 40}},
+        {"1,50%,100%", 6, {1, 3, 6}},
+        {"1,10%,100%", 5, {1, 5}},    // a tenth of five adds nobody: no empty wave
+        {"10%,100%", 5, {1, 5}},      // rounded up: a small run keeps its canary
+        {"2,5", 10, {2, 5, 10}},      // the devices beyond the last step go last
+        {"1,100%", 1, {1}},           // one device, one wave
+        {"5", 3, {3}},                // more than there are
+        {"1,10%", 0, {}},             // nothing to do
+        {"12.5%,100%", 8, {1, 8}},    // an eighth of eight is one
+        {"3,10%,100%", 20, {3, 20}},  // a step behind the one before adds nobody
+        {" 1 , 100% ", 4, {1, 4}},    // blanks around steps
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Ends(c.spec, c.devices), c.ends) << c.spec << " over " << c.devices;
+    }
+}
+
+TEST(Waves, BadSpecsAreRefused) {
+    for (const char* spec : {"", "0", "-1", "1,,100%", "0%", "101%", "ten", "1.5", "5%%", "nan%",
+                             "inf%", "10,5", "50%,10%"}) {
+        EXPECT_THROW(ParseWaves(spec), UsageError) << spec;
+    }
+}

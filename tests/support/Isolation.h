@@ -1,0 +1,37 @@
+#pragma once
+
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+// Moves this process into a network namespace of its own with the loopback up.
+inline bool EnterOwnNetworkNamespace() {
+    if (::unshare(CLONE_NEWNET) != 0) {
+        return false;
+    }
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq lo{};
+    std::strncpy(lo.ifr_name, "lo", IFNAMSIZ - 1);
+    ::ioctl(fd, SIOCGIFFLAGS, &lo);
+    lo.ifr_flags |= IFF_UP;
+    const bool up = ::ioctl(fd, SIOCSIFFLAGS, &lo) == 0;
+    ::close(fd);
+    return up;
+}
+
+// Runs a check in a child process; answers its exit status.
+template <typename Check>
+int InChild(Check check) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(check());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

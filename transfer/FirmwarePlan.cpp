@@ -1,0 +1,144 @@
+#include "FirmwarePlan.h"
+
+#include <QFile>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "FtpSession.h"
+
+namespace fs = std::filesystem;
+
+namespace firmware {
+namespace {
+
+const QByteArray kRemoteRoot = "/RFA/";
+
+fs::path LocalPath(const QString& folder) {
+    return fs::path(QFile::encodeName(folder).toStdString());
+}
+
+// Calls visit for every entry of a folder in the order the file system lists
+// them; "." and ".." never appear. Errors end the listing of that folder.
+void ForEachEntry(const fs::path& folder,
+                  const std::function<void(const fs::directory_entry&)>& visit) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        visit(*it);
+    }
+}
+
+// What the walk does with an entry, links followed: folders are entered,
+// regular files sent, and anything else (a named pipe, a device, a socket, a
+// broken link) passed over, since reading it could wait for ever.
+enum class EntryKind { Folder, File, Other };
+
+EntryKind KindOf(const fs::directory_entry& entry, qint64* size = nullptr) {
+    std::error_code error;
+    const fs::file_status status = entry.status(error);
+    if (error) {
+        return EntryKind::Other;
+    }
+    if (fs::is_directory(status)) {
+        return EntryKind::Folder;
+    }
+    if (!fs::is_regular_file(status)) {
+        return EntryKind::Other;
+    }
+    if (size) {
+        const auto bytes = entry.file_size(error);
+        *size = error ? 0 : static_cast<qint64>(bytes);
+    }
+    return EntryKind::File;
+}
+
+QByteArray NameOf(const fs::path& path) {
+    return QByteArray::fromStdString(path.filename().native());
+}
+
+struct Walk {
+    std::vector<SentFile>& files;
+    // Folders already walked, so that a link back up the tree cannot loop.
+    std::set<fs::path> seen;
+
+    bool Enter(const fs::path& folder) {
+        std::error_code error;
+        const fs::path real = fs::canonical(folder, error);
+        return !error && seen.insert(real).second;
+    }
+
+    // remoteDirectory is the folder's place below /RFA, ending in "/".
+    void Folder(const fs::path& folder, const QByteArray& remoteDirectory) {
+        if (!Enter(folder)) {
+            return;
+        }
+        ForEachEntry(folder, [&](const fs::directory_entry& entry) {
+            qint64 size = 0;
+            switch (KindOf(entry, &size)) {
+                case EntryKind::Folder:
+                    Folder(entry.path(), remoteDirectory + NameOf(entry.path()) + '/');
+                    break;
+                case EntryKind::File:
+                    files.push_back(
+                        {QFile::decodeName(QByteArray::fromStdString(entry.path().native())),
+                         remoteDirectory, NameOf(entry.path()), size});
+                    break;
+                case EntryKind::Other:
+                    break;
+            }
+        });
+    }
+};
+
+}  // namespace
+
+Subfolders CheckSubfolders(const QString& folder) {
+    Subfolders found;
+    ForEachEntry(LocalPath(folder), [&](const fs::directory_entry& entry) {
+        if (KindOf(entry) != EntryKind::Folder) {
+            return;
+        }
+        const QByteArray name = NameOf(entry.path()).toUpper();
+        found.doc |= name == "DOC";
+        found.images |= name == "IMAGES";
+    });
+    return found;
+}
+
+QByteArray ListedName(QByteArray entry) {
+    while (entry.endsWith(' ')) {
+        entry.chop(1);
+    }
+    const qsizetype blank = entry.lastIndexOf(' ');
+    return blank < 0 ? entry : entry.mid(blank + 1);
+}
+
+}  // namespace firmware
+
+FirmwarePlan PlanFirmware(const QString& firmwareFolder) {
+    using namespace firmware;
+    FirmwarePlan plan;
+    const Subfolders subfolders = CheckSubfolders(firmwareFolder);
+    if (subfolders.doc) {
+        plan.foldersToClear.push_back("/RFA/Doc/");
+    }
+    if (subfolders.images) {
+        plan.foldersToClear.push_back("/RFA/Images/");
+    }
+    Walk{plan.files, {}}.Folder(LocalPath(firmwareFolder), kRemoteRoot);
+    return plan;
+}
+
+std::optional<QList<QByteArray>> NamesToClear(FtpSession& ftp, const QByteArray& directory) {
+    if (!ftp.ChangeDirectory(directory)) {
+        return std::nullopt;
+    }
+    QList<QByteArray> names;
+    for (const QByteArray& entry : ftp.ListNames().value_or(QList<QByteArray>{})) {
+        const QByteArray name = firmware::ListedName(entry);
+        if (name.contains('.')) {
+            names.append(name);
+        }
+    }
+    return names;
+}
