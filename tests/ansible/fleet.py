@@ -112,12 +112,7 @@ class Collection:
 
     def __init__(self, root):
         self.root = Path(root)
-        dist = self.root / "dist"
-        subprocess.run(["ansible-galaxy", "collection", "build", str(SOURCE / "ansible"),
-                        "--output-path", str(dist)], check=True, capture_output=True)
-        archive = next(dist.glob("varnel-fleet-*.tar.gz"))
-        subprocess.run(["ansible-galaxy", "collection", "install", str(archive), "-p",
-                        str(self.root / "collections")], check=True, capture_output=True)
+        self.root.mkdir(parents=True)
         config = self.root / "ansible.cfg"
         config.write_text("")
         self.environment = dict(
@@ -128,12 +123,21 @@ class Collection:
             ANSIBLE_CONFIG=str(config),
             ANSIBLE_COLLECTIONS_PATH=str(self.root / "collections"),
             ANSIBLE_LOCAL_TEMP=str(self.root / "tmp"),
+            ANSIBLE_REMOTE_TEMP=str(self.root / "remote-tmp"),
             ANSIBLE_NOCOLOR="1",
             ANSIBLE_RETRY_FILES_ENABLED="0",
             ANSIBLE_LOAD_CALLBACK_PLUGINS="1",
             ANSIBLE_CALLBACKS_ENABLED="tree",
         )
+        dist = self.root / "dist"
+        self._galaxy("build", str(SOURCE / "ansible"), "--output-path", str(dist))
+        self._galaxy("install", str(next(dist.glob("varnel-fleet-*.tar.gz"))), "-p",
+                     str(self.root / "collections"))
         self.runs = 0
+
+    def _galaxy(self, *arguments):
+        subprocess.run(["ansible-galaxy", "collection"] + list(arguments), env=self.environment,
+                       check=True, capture_output=True)
 
     def inventory(self, sites):
         """An inventory of the sites ({host: {variable: value}}) in group
