@@ -64,6 +64,20 @@ void DecodeAddressBook(const QByteArray& data, AddressBook& book) {
     }
 }
 
+QString AddressBookDamage(const QByteArray& data) {
+    if (data.size() < AddressBlockSize) {
+        return QStringLiteral("%1 bytes, less than a header block of %2")
+            .arg(data.size())
+            .arg(AddressBlockSize);
+    }
+    if (const qsizetype rest = data.size() % AddressBlockSize; rest != 0) {
+        return QStringLiteral("cut short: %1 bytes behind the last whole block of %2")
+            .arg(rest)
+            .arg(AddressBlockSize);
+    }
+    return {};
+}
+
 void WriteAddressBook(const AddressBook& book, const QString& path) {
     WriteFileAtomically(path, EncodeAddressBook(book));
 }

@@ -15,6 +15,11 @@ QByteArray EncodeAddressBook(const AddressBook& book);
 // Reads every block in use into a cleared book; a short last block is ignored.
 void DecodeAddressBook(const QByteArray& data, AddressBook& book);
 
+// Empty when data is a whole address book file, otherwise why it is not: the
+// devices and this tool write whole blocks, at least the header. Reading is
+// more lenient (a short last block is ignored); comparisons insist on it.
+QString AddressBookDamage(const QByteArray& data);
+
 // File forms of the two above; failures surface as FileError. Writing replaces
 // an earlier file only once all of the new one is on disk.
 void WriteAddressBook(const AddressBook& book, const QString& path);

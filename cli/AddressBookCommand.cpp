@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "AddressBookDiffCommand.h"
 #include "AddressBookFile.h"
 #include "CommandSupport.h"
 #include "Commands.h"
@@ -90,13 +91,13 @@ AddressBook BookFromCsv(const QString& csvPath) {
 Command AddAddressBookCommand(CLI::App& app) {
     auto options = std::make_shared<AddressBookOptions>();
     CLI::App* command =
-        AddSubcommand(app, "addressbook", "Show, import or export an address book file",
-                      "Without an action the address book is shown.");
+        AddSubcommand(app, "addressbook", "Show, import, export or compare address book files",
+                      "Without an action the address book is shown. 'addressbook diff OLD NEW'\n"
+                      "compares two books and takes no BOOK.");
     command
         ->add_option("BOOK", options->book,
                      "the address book file; - for standard input (standard output for import)")
-        ->type_name("FILE.cpe")
-        ->required();
+        ->type_name("FILE.cpe");
     command->require_subcommand(0, 1);
     AddSubcommand(*command, "show", "Show the gateway and the records");
     CLI::App* exportCsv = AddSubcommand(
@@ -116,8 +117,18 @@ Command AddAddressBookCommand(CLI::App& app) {
     import->add_option("CSV", options->csv, "the CSV file; - for standard input")
         ->type_name("FILE.csv")
         ->required();
+    const Command diff = AddAddressBookDiff(*command);
 
     return {command, [=] {
+                if (diff.app->parsed()) {
+                    if (!options->book.empty()) {
+                        throw UsageError{"diff takes no BOOK before it: addressbook diff OLD NEW"};
+                    }
+                    return diff.run();
+                }
+                if (options->book.empty()) {
+                    throw UsageError{"BOOK is required"};
+                }
                 const QString path = PathArgument(options->book);
                 if (exportCsv->parsed()) {
                     WriteOutput(PathArgument(options->csv), BookCsv(ReadBook(path)));

@@ -48,6 +48,18 @@ void RefuseExtras(const CLI::App& app) {
     }
 }
 
+// Lets the chosen command report a failure its own way where it has one.
+int Failed(const std::vector<Command>& commands, const QString& text) {
+    for (const Command& command : commands) {
+        if (command.app->parsed() && command.failed) {
+            if (const auto status = command.failed(text)) {
+                return *status;
+            }
+        }
+    }
+    return Fail(text);
+}
+
 }  // namespace
 
 CLI::App* AddSubcommand(CLI::App& parent, const std::string& name, const std::string& description,
@@ -85,12 +97,12 @@ int RunCommandLine(CLI::App& app, const std::vector<Command>& commands, int argc
         try {
             RefuseExtras(app);  // a word it did not know says more than what was then missing
         } catch (const UsageError& extra) {
-            return Fail(extra.text + "\n" + HelpPointer(app));
+            return Failed(commands, extra.text + "\n" + HelpPointer(app));
         }
-        return Fail(QString::fromStdString(e.what()) + "\n" + HelpPointer(app));
+        return Failed(commands, QString::fromStdString(e.what()) + "\n" + HelpPointer(app));
     } catch (const UsageError& e) {
-        return Fail(e.text + "\n" + HelpPointer(app));
+        return Failed(commands, e.text + "\n" + HelpPointer(app));
     } catch (const CommandError& e) {
-        return Fail(e.text);
+        return Failed(commands, e.text);
     }
 }

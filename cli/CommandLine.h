@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,13 @@ void PrintError(const QString& text);
 
 // A sub-command as the parser knows it, and what runs it once its words are
 // parsed. run answers the exit status and may throw UsageError or CommandError.
+// failed, where set, may report those errors (and the parser's) in the
+// command's own way and answer the exit status; otherwise, or when it answers
+// nothing, the text goes to stderr with exit status 2.
 struct Command {
     CLI::App* app;
     std::function<int()> run;
+    std::function<std::optional<int>(const QString& why)> failed = {};
 };
 
 // A sub-command with the conventions every command keeps: -h/--help and

@@ -51,12 +51,20 @@ QByteArray RunJson(const RunResults& run) {
     for (const auto& [name, count] : tally) {
         summary[name] = count;
     }
-    const QJsonObject document{{"version", kOutputVersion},
-                               {"command", run.command},
-                               {"devices", devices},
-                               {"summary", summary},
-                               {"succeeded", AllSucceeded(run.devices)},
-                               {"halted", run.halted}};
+    QJsonObject document{{"version", kOutputVersion},
+                         {"command", run.command},
+                         {"devices", devices},
+                         {"summary", summary},
+                         {"succeeded", AllSucceeded(run.devices)},
+                         {"halted", run.halted}};
+    if (run.history) {
+        QJsonArray changed;
+        for (const QByteArray& address : run.history->changed) {
+            changed.append(Text(address));
+        }
+        document["commit"] = QString::fromLatin1(run.history->commit);
+        document["changed"] = changed;
+    }
     return QJsonDocument(document).toJson();
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,20 @@ struct OutputOptions {
     bool stdoutTaken = false;  // stdout carries the command's file: no table there
 };
 
+// What backup --git added to its history: the commit ("" when no address book
+// changed) and the devices whose address book changed.
+struct HistoryCommit {
+    QByteArray commit;
+    std::vector<QByteArray> changed;
+};
+
 // What a run produced, as every output shows it.
 struct RunResults {
     const char* command;
     std::vector<DeviceOutcome> devices;
     QString halted = {};  // why an emergency stop ended the run, or ""
     bool dryRun = false;  // the devices carry what the upgrade would delete and send
+    std::optional<HistoryCommit> history = std::nullopt;
 };
 
 // The results as a table on stdout, or as the JSON document with json.

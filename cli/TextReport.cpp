@@ -57,4 +57,17 @@ void PrintResults(const RunResults& run, bool json) {
     if (!failed.isEmpty()) {
         std::printf("not done: %s\n", failed.join(" ").constData());
     }
+    if (!run.history) {
+        return;
+    }
+    if (run.history->commit.isEmpty()) {
+        std::printf("no address book changed: nothing committed\n");
+        return;
+    }
+    QList<QByteArray> changed;
+    for (const QByteArray& address : run.history->changed) {
+        changed << Printable(address, stdout);
+    }
+    std::printf("committed %s: %s changed\n", run.history->commit.left(12).constData(),
+                changed.join(" ").constData());
 }
