@@ -75,9 +75,7 @@ Command AddBackupCommand(CLI::App& app) {
                   "\n"
                   "Example, nightly from cron:\n"
                   "  varnelctl backup north.vgl --to /srv/varnel/north --git"));
-    command->add_option("LIST", options->list, "the device list (.vgl); - for standard input")
-        ->type_name("LIST.vgl")
-        ->required();
+    AddListArgument(*command, options->list);
     command->add_option("--to", options->folder, "the folder for the address books")
         ->type_name("DIR")
         ->required();

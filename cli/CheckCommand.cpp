@@ -39,9 +39,7 @@ Command AddCheckCommand(CLI::App& app) {
                                 "that answers within a second is reachable; one that does not is\n"
                                 "unreachable.\n\n" +
                                 MonitoringFooter()));
-    command->add_option("LIST", options->list, "the device list (.vgl); - for standard input")
-        ->type_name("LIST.vgl")
-        ->required();
+    AddListArgument(*command, options->list);
     AddRunCommandOptions(*command, options->common);
     AddMonitoringOptions(*command, options->monitoring);
     return {command, [options] { return Check(*options); },

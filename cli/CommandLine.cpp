@@ -71,6 +71,12 @@ CLI::App* AddSubcommand(CLI::App& parent, const std::string& name, const std::st
     return command;
 }
 
+void AddListArgument(CLI::App& command, std::string& list) {
+    command.add_option("LIST", list, "the device list (.vgl); - for standard input")
+        ->type_name("LIST.vgl")
+        ->required();
+}
+
 QString PathArgument(const std::string& word) {
     return QFile::decodeName(QByteArray::fromStdString(word));
 }

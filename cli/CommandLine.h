@@ -38,6 +38,9 @@ struct Command {
 CLI::App* AddSubcommand(CLI::App& parent, const std::string& name, const std::string& description,
                         const std::string& footer = {});
 
+// The device list a command works on, its first word; "-" for standard input.
+void AddListArgument(CLI::App& command, std::string& list);
+
 // A path word as the file system spells it. "-" stands for standard input or
 // output where a command says so.
 QString PathArgument(const std::string& word);

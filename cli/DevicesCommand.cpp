@@ -176,9 +176,7 @@ Command AddDevicesCommand(CLI::App& app) {
         "Without an action the devices are listed. The device list file scrambles the\n"
         "passwords: that is obfuscation, not encryption. Anyone who can read the file can\n"
         "recover them, so new lists are created readable by their owner only.");
-    command->add_option("LIST", options->list, "the device list (.vgl); - for standard input")
-        ->type_name("LIST.vgl")
-        ->required();
+    AddListArgument(*command, options->list);
     command->require_subcommand(0, 1);
 
     CLI::App* list = AddSubcommand(*command, "list", "Show the devices, passwords masked",

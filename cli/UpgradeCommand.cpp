@@ -156,9 +156,7 @@ Command AddUpgradeCommand(CLI::App& app) {
             "has changed since. --journal FILE appends a JSON line per device as it ends,\n"
             "without passwords, shared safely by runs at once. For example:\n"
             "varnelctl upgrade north.vgl --firmware fw --resume run.csv --journal fleet.jsonl"));
-    command->add_option("LIST", options->list, "the device list (.vgl); - for standard input")
-        ->type_name("LIST.vgl")
-        ->required();
+    AddListArgument(*command, options->list);
     command->add_option("--firmware", options->firmware, "the firmware folder to send")
         ->type_name("DIR");
     command
