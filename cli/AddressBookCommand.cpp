@@ -93,7 +93,7 @@ Command AddAddressBookCommand(CLI::App& app) {
     CLI::App* command =
         AddSubcommand(app, "addressbook", "Show, import, export or compare address book files",
                       "Without an action the address book is shown. 'addressbook diff OLD NEW'\n"
-                      "compares two books and takes no BOOK.");
+                      "compares two books; so does 'addressbook OLD diff NEW'.");
     command
         ->add_option("BOOK", options->book,
                      "the address book file; - for standard input (standard output for import)")
@@ -117,13 +117,11 @@ Command AddAddressBookCommand(CLI::App& app) {
     import->add_option("CSV", options->csv, "the CSV file; - for standard input")
         ->type_name("FILE.csv")
         ->required();
-    const Command diff = AddAddressBookDiff(*command);
+    const Command diff =
+        AddAddressBookDiff(*command, std::shared_ptr<const std::string>(options, &options->book));
 
     return {command, [=] {
                 if (diff.app->parsed()) {
-                    if (!options->book.empty()) {
-                        throw UsageError{"diff takes no BOOK before it: addressbook diff OLD NEW"};
-                    }
                     return diff.run();
                 }
                 if (options->book.empty()) {

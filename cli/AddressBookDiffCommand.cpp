@@ -42,9 +42,21 @@ AddressBook ReadBook(const QString& name, const QString& historyFolder) {
     return book;
 }
 
-int Diff(const DiffOptions& options) {
-    const QString oldName = PathArgument(options.oldName);
-    const QString newName = PathArgument(options.newName);
+int Diff(const DiffOptions& options, const std::string& book) {
+    // The two books, with the addressbook command's BOOK as the first.
+    std::vector<std::string> names;
+    for (const std::string* name : {&book, &options.oldName, &options.newName}) {
+        if (!name->empty()) {
+            names.push_back(*name);
+        }
+    }
+    if (names.size() != 2) {
+        throw UsageError{
+            "diff compares two books: addressbook diff OLD NEW, or addressbook OLD "
+            "diff NEW"};
+    }
+    const QString oldName = PathArgument(names[0]);
+    const QString newName = PathArgument(names[1]);
     const QString history = PathArgument(options.history);
     const AddressBook before = ReadBook(oldName, history);
     const AddressBook after = ReadBook(newName, history);
@@ -57,10 +69,12 @@ int Diff(const DiffOptions& options) {
 
 }  // namespace
 
-Command AddAddressBookDiff(CLI::App& addressbook) {
+Command AddAddressBookDiff(CLI::App& addressbook, std::shared_ptr<const std::string> book) {
     auto options = std::make_shared<DiffOptions>();
     CLI::App* command = AddSubcommand(
         addressbook, "diff", "Show what changed from one address book to another",
+        "The two books may stand after diff, or the first as the BOOK before it.\n"
+        "\n"
         "Records are matched by telephone number. Each line names a change: gateway, added,\n"
         "removed, changed (the old and the new address and port) or reordered.\n"
         "\n"
@@ -72,16 +86,18 @@ Command AddAddressBookDiff(CLI::App& addressbook) {
         "\n"
         "Example, the last change of a device's book in a nightly backup:\n"
         "  varnelctl addressbook diff 10.0.0.7@HEAD~1 10.0.0.7@HEAD --history /srv/varnel/north");
-    command->add_option("OLD", options->oldName, "the earlier address book; - for standard input")
-        ->type_name("FILE.cpe|ADDRESS@REVISION")
-        ->required();
-    command->add_option("NEW", options->newName, "the later address book; - for standard input")
-        ->type_name("FILE.cpe|ADDRESS@REVISION")
-        ->required();
+    command
+        ->add_option("OLD", options->oldName,
+                     "the earlier address book: a file, ADDRESS@REVISION, or - for standard input")
+        ->type_name("FILE.cpe");
+    command
+        ->add_option("NEW", options->newName,
+                     "the later address book: a file, ADDRESS@REVISION, or - for standard input")
+        ->type_name("FILE.cpe");
     command
         ->add_option("--history", options->history,
                      "the backup history that ADDRESS@REVISION names are read from (.)")
         ->type_name("DIR");
     command->add_flag("--json", options->json, "the difference as a JSON document");
-    return {command, [options] { return Diff(*options); }};
+    return {command, [options, book] { return Diff(*options, *book); }};
 }

@@ -51,7 +51,7 @@ std::string MonitoringFooter() {
 void AddMonitoringOptions(CLI::App& command, MonitoringOptions& options) {
     command.add_option("--format", options.format, "text (the default), nagios or prometheus")
         ->type_name("FORMAT")
-        ->check(CLI::IsMember({"text", "nagios", "prometheus"}));
+        ->check(CLI::IsMember({"text", "nagios", "prometheus"}).description(""));
     command
         .add_option("--warning", options.warning,
                     "nagios: warn above N unreachable devices, or N% (0)")

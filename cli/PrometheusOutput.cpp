@@ -47,7 +47,7 @@ QByteArray PrometheusMetrics(const std::vector<DeviceOutcome>& results, double d
             Family("varnel_devices_reachable", "Devices that answered the ping.") +
             Sample("varnel_devices_reachable", QByteArray::number(reachable)) +
             Family("varnel_check_duration_seconds", "How long the check took.") +
-            Sample("varnel_check_duration_seconds", QByteArray::number(durationSeconds, 'f', 3)) +
+            Sample("varnel_check_duration_seconds", QByteArray::number(durationSeconds, 'f', 6)) +
             Family("varnel_check_timestamp_seconds", "When the check ended, in Unix time.") +
             Sample("varnel_check_timestamp_seconds", QByteArray::number(timestampSeconds, 'f', 3));
     return text;

@@ -171,6 +171,10 @@ TEST_F(BookDiff, ExitStatusAsDiffHasIt) {
               "added   0123*  10.0.0.6 port 1720\n"
               "changed 100  10.0.0.5 port 1720 -> 10.0.0.5 port -1\n");
 
+    // The first book may also stand before the action, as for the other actions.
+    EXPECT_EQ(RunCtl({"addressbook", a, "diff", b}).out, different.out);
+    EXPECT_EQ(RunCtl({"addressbook", a, "diff", a, b}).status, 2);
+
     const Finished json = RunCtl({"addressbook", "diff", a, b, "--json"});
     EXPECT_EQ(json.status, 1);
     const QJsonObject document = Json(json);
