@@ -170,7 +170,7 @@ Command AddUpgradeCommand(CLI::App& app) {
     command->add_flag("--dry-run", options->dryRun,
                       "show what would be deleted and sent, changing nothing");
     command->add_option("--waves", options->waves, "work through the devices in waves")
-        ->type_name("SPEC");
+        ->type_name("STEPS");
     command
         ->add_option("--max-failures", options->maxFailures,
                      "start no further device once more have failed")

@@ -31,13 +31,13 @@ WaveStep ParseStep(const QByteArray& text) {
 
 }  // namespace
 
-std::vector<WaveStep> ParseWaves(const QByteArray& spec) {
+std::vector<WaveStep> ParseWaves(const QByteArray& text) {
     std::vector<WaveStep> steps;
-    for (const QByteArray& text : spec.split(',')) {
-        const WaveStep step = ParseStep(text);
+    for (const QByteArray& part : text.split(',')) {
+        const WaveStep step = ParseStep(part);
         for (const WaveStep& before : steps) {
             if (before.percent == step.percent && before.reach > step.reach) {
-                throw UsageError{"--waves must not shrink: " + QString::fromLocal8Bit(spec)};
+                throw UsageError{"--waves must not shrink: " + QString::fromLocal8Bit(text)};
             }
         }
         steps.push_back(step);

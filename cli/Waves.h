@@ -15,7 +15,7 @@ struct WaveStep {
 
 // Throws UsageError for anything but counts from 1 and percentages above 0 up
 // to 100, each of them no smaller than the one of its kind before it.
-std::vector<WaveStep> ParseWaves(const QByteArray& spec);
+std::vector<WaveStep> ParseWaves(const QByteArray& text);
 
 // Where each wave ends (an index past its last device) over `devices`
 // devices. A percentage is rounded up, so that a small run still gets its

@@ -5,15 +5,15 @@
 
 namespace {
 
-std::vector<size_t> Ends(const char* spec, size_t devices) {
-    return WaveEnds(ParseWaves(spec), devices);
+std::vector<size_t> Ends(const char* steps, size_t devices) {
+    return WaveEnds(ParseWaves(steps), devices);
 }
 
 }  // namespace
 
 TEST(Waves, EachStepReachesFurtherIntoTheDevices) {
     struct Case {
-        const char* spec;
+        const char* steps;
         size_t devices;
         std::vector<size_t> ends;
     } cases[] = {
@@ -30,13 +30,13 @@ TEST(Waves, EachStepReachesFurtherIntoTheDevices) {
         {" 1 , 100% ", 4, {1, 4}},    // blanks around steps
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Ends(c.spec, c.devices), c.ends) << c.spec << " over " << c.devices;
+        EXPECT_EQ(Ends(c.steps, c.devices), c.ends) << c.steps << " over " << c.devices;
     }
 }
 
 TEST(Waves, BadSpecsAreRefused) {
-    for (const char* spec : {"", "0", "-1", "1,,100%", "0%", "101%", "ten", "1.5", "5%%", "nan%",
+    for (const char* steps : {"", "0", "-1", "1,,100%", "0%", "101%", "ten", "1.5", "5%%", "nan%",
                              "inf%", "10,5", "50%,10%"}) {
-        EXPECT_THROW(ParseWaves(spec), UsageError) << spec;
+        EXPECT_THROW(ParseWaves(steps), UsageError) << steps;
     }
 }

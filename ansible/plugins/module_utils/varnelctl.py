@@ -11,13 +11,13 @@ import os
 SUCCESSES = frozenset(("reachable", "done", "current", "would-upgrade"))
 
 # Options shared by every module.
-COMMON_SPEC = dict(
+COMMON_OPTIONS = dict(
     varnelctl_path=dict(type="path", default="varnelctl"),
 )
 
 # Options of the commands that work through a device list.
-RUN_SPEC = dict(
-    COMMON_SPEC,
+RUN_OPTIONS = dict(
+    COMMON_OPTIONS,
     list=dict(type="path", required=True),
     only=dict(type="str"),
     jobs=dict(type="int", default=4),

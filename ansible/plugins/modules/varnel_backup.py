@@ -77,7 +77,7 @@ import tempfile
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.varnel.fleet.plugins.module_utils.varnelctl import (
-    RUN_SPEC, Varnelctl, addresses, finish, run_arguments)
+    RUN_OPTIONS, Varnelctl, addresses, finish, run_arguments)
 
 
 def saved_books(module, folder):
@@ -90,7 +90,7 @@ def saved_books(module, folder):
 
 def main():
     module = AnsibleModule(
-        argument_spec=dict(RUN_SPEC, dest=dict(type="path", required=True),
+        argument_spec=dict(RUN_OPTIONS, dest=dict(type="path", required=True),
                            git=dict(type="bool", default=False)),
         supports_check_mode=True,
     )

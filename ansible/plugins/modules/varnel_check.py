@@ -75,12 +75,12 @@ failed_devices:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.varnel.fleet.plugins.module_utils.varnelctl import (
-    RUN_SPEC, Varnelctl, addresses, failed_devices, finish, run_arguments)
+    RUN_OPTIONS, Varnelctl, addresses, failed_devices, finish, run_arguments)
 
 
 def main():
     module = AnsibleModule(
-        argument_spec=dict(RUN_SPEC, fail_on_unreachable=dict(type="bool", default=True)),
+        argument_spec=dict(RUN_OPTIONS, fail_on_unreachable=dict(type="bool", default=True)),
         supports_check_mode=True,
     )
     document = Varnelctl(module).document(

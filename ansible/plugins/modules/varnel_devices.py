@@ -80,7 +80,7 @@ import os
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.varnel.fleet.plugins.module_utils.varnelctl import (
-    COMMON_SPEC, Varnelctl)
+    COMMON_OPTIONS, Varnelctl)
 
 
 def listed(varnelctl, path):
@@ -92,7 +92,7 @@ def listed(varnelctl, path):
 def main():
     module = AnsibleModule(
         argument_spec=dict(
-            COMMON_SPEC,
+            COMMON_OPTIONS,
             list=dict(type="path", required=True),
             address=dict(type="str", required=True),
             state=dict(type="str", choices=["present", "absent"], default="present"),

@@ -114,7 +114,7 @@ halted:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.varnel.fleet.plugins.module_utils.varnelctl import (
-    RUN_SPEC, Varnelctl, addresses, failed_devices, finish, run_arguments)
+    RUN_OPTIONS, Varnelctl, addresses, failed_devices, finish, run_arguments)
 
 
 def command(params, check_mode):
@@ -139,7 +139,7 @@ def command(params, check_mode):
 def main():
     module = AnsibleModule(
         argument_spec=dict(
-            RUN_SPEC,
+            RUN_OPTIONS,
             firmware=dict(type="path"),
             address_book=dict(type="path"),
             skip_current=dict(type="bool", default=True),
