@@ -36,7 +36,7 @@ TEST(Waves, EachStepReachesFurtherIntoTheDevices) {
 
 TEST(Waves, BadSpecsAreRefused) {
     for (const char* steps : {"", "0", "-1", "1,,100%", "0%", "101%", "ten", "1.5", "5%%", "nan%",
-                             "inf%", "10,5", "50%,10%"}) {
+                              "inf%", "10,5", "50%,10%"}) {
         EXPECT_THROW(ParseWaves(steps), UsageError) << steps;
     }
 }
