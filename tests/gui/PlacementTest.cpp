@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
@@ -8,6 +9,7 @@
 #include "addressbook/CAddressBookDlg.h"
 #include "app/Help.h"
 #include "app/CLauncherDlg.h"
+#include "support/TestFiles.h"
 #include "upgrade/CUpgradeDlg.h"
 
 // Where windows open. Run at the desktop's scale and, as a second ctest entry,
@@ -49,12 +51,16 @@ TEST(Placement, TheProgressWindowStandsBelowTheMenuBar) {
 }
 
 TEST(Placement, HelpOpensBesideTheLauncher) {
+    const QString helpFile = QCoreApplication::applicationDirPath() + "/" +
+                             QCoreApplication::applicationName() + ".html";
+    ASSERT_TRUE(WriteFile(helpFile, "<p><a name=\"topic100\">Help</a></p>"));
     CLauncherDlg launcher("");
     launcher.OnInitDialog();
     launcher.show();
     launcher.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&launcher));
     WinHelp();
+    QFile::remove(helpFile);
     QWidget* help = nullptr;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->objectName() == "HelpWindow" && window->isVisible()) {
