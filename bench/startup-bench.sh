@@ -16,15 +16,16 @@ bare="$(realpath "$build/bin/bare-dialog")"
 probe="$(realpath "$build/bin/startup-probe")"
 
 work=$(mktemp -d)
-display=":$((90 + $$ % 100))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display and writes its number once it takes clients.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 server=$!
 trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=":$(head -n1 "$work/display")"
 export DISPLAY=$display HOME=$work/home XDG_DATA_HOME=$work/home/.local/share \
   XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=xcb \
   QT_ACCESSIBILITY=0
 mkdir -p "$HOME" -m 700 "$XDG_RUNTIME_DIR"
-for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 
 settle=300
 "$probe" "$settle" "$launcher" >/dev/null  # the first start registers
