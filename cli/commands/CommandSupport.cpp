@@ -100,13 +100,17 @@ void CheckBeforeRun(const OutputOptions& output) {
 int Finish(const RunResults& run, const OutputOptions& output) {
     const QString report = PathArgument(output.report);
     try {
+        // The file first: standard output may be a pipe that is gone.
+        if (!report.isEmpty() && !IsStandardStream(report)) {
+            WriteOutput(report, CsvReport(run));
+        }
         if (IsStandardStream(report)) {
             WriteOutput(report, CsvReport(run));
         } else if (!output.stdoutTaken) {
             PrintResults(run, output.json);
-        }
-        if (!report.isEmpty() && !IsStandardStream(report)) {
-            WriteOutput(report, CsvReport(run));
+            if (!StandardOutputWritten()) {
+                return 1;
+            }
         }
     } catch (const CommandError& e) {
         // The devices have been worked on: not a usage error.

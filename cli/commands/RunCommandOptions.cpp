@@ -21,6 +21,15 @@ const CLI::Validator kRetryPause(
 
 }  // namespace
 
+void AddWaitLockOption(CLI::App& command, double& seconds, const char* byDefault) {
+    command
+        .add_option("--wait-lock", seconds,
+                    std::string("seconds to wait while another command works on the list (") +
+                        byDefault + ")")
+        ->type_name("S")
+        ->check(kRetryPause);
+}
+
 std::string RunFooter(const std::string& before) {
     return (before.empty() ? before : before + "\n\n") +
            "Each device's line goes to stderr as it ends, with the reason of a failure; the\n"
@@ -34,8 +43,15 @@ std::string RunFooter(const std::string& before) {
            "\n"
            "Exit status: 0 every device succeeded; 1 some did not; 2 bad usage, unreadable\n"
            "inputs, unwritable outputs or no right to send pings, refused before any device is\n"
-           "contacted. After Ctrl-C or SIGTERM the devices under way are stopped cleanly and\n"
-           "reported, and varnelctl then ends by the same signal (status 130 or 143 in a shell).";
+           "contacted or when another run holds the list. A failed write of the results, the\n"
+           "report or the journal is status 1. After Ctrl-C, SIGTERM, a hang-up (SIGHUP) or a\n"
+           "closed output pipe (SIGPIPE) the devices under way are stopped cleanly and reported,\n"
+           "and varnelctl then ends by the same signal (status 130, 143, 129 or 141 in a\n"
+           "shell).\n"
+           "\n"
+           "Every command locks its list: runs that change devices (upgrade, backup) and the\n"
+           "devices edits alone, checks and listings together. A run that finds the list locked\n"
+           "waits --wait-lock seconds, then exits 2 naming the process that holds it.";
 }
 
 void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options) {
@@ -56,6 +72,7 @@ void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options) {
                     "seconds before the first retry, more before each next (2)")
         ->type_name("S")
         ->check(kRetryPause);
+    AddWaitLockOption(command, options.waitLock, "0");
     command.add_flag_callback(
         "-q,--quiet", [&options] { options.run.verbosity = Verbosity::Quiet; },
         "print only the results and errors");

@@ -8,7 +8,8 @@
 
 // What every command that reaches devices takes besides its own options.
 struct RunCommandOptions {
-    std::string only;  // --only ROWS; empty for every row
+    std::string only;     // --only ROWS; empty for every row
+    double waitLock = 0;  // --wait-lock SECONDS: how long to wait for another run on the list
     RunOptions run;
     OutputOptions output;
 };
@@ -16,5 +17,8 @@ struct RunCommandOptions {
 // What the --help of every such command ends with.
 std::string RunFooter(const std::string& before = {});
 
-// --only, -j/--jobs, --retries, --retry-pause, --json, --report.
+// --wait-lock S: how long a command waits for the lock on its list (FileLock.h).
+void AddWaitLockOption(CLI::App& command, double& seconds, const char* byDefault);
+
+// --only, -j/--jobs, --retries, --retry-pause, --wait-lock, --json, --report.
 void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "common/CommandFiles.h"
 #include "run/DeviceJobs.h"
 #include "run/DryRun.h"
+#include "run/FileLock.h"
 #include "run/Journal.h"
 #include "run/ResumeReport.h"
 #include "run/SourceDigest.h"
@@ -34,6 +36,16 @@ struct UpgradeOptions {
     RunCommandOptions common;
 };
 
+const char* KindOf(const UpgradeOptions& options) {
+    return options.firmware.empty() ? "addressbook" : "firmware";
+}
+
+// The list's name as the journal gives it.
+QString JournalListName(const UpgradeOptions& options) {
+    const QString list = PathArgument(options.list);
+    return IsStandardStream(list) ? InputName(list) : QFileInfo(list).absoluteFilePath();
+}
+
 std::vector<Device> ChosenDevices(const UpgradeOptions& options) {
     const auto devices = ReadDevices(PathArgument(options.list));
     if (options.resume.empty()) {
@@ -43,7 +55,8 @@ std::vector<Device> ChosenDevices(const UpgradeOptions& options) {
         throw UsageError{"--resume takes its rows from the report: it cannot go with --only"};
     }
     const QString report = PathArgument(options.resume);
-    auto again = ResumeDevices(devices, ReadRunReport(report));
+    auto again =
+        ResumeDevices(devices, ReadRunRecord(report, {KindOf(options), JournalListName(options)}));
     if (again.empty()) {
         std::fprintf(stderr,
                      "varnelctl: every device of %s ended done or current: nothing to resume\n",
@@ -78,12 +91,10 @@ std::unique_ptr<Journal> OpenJournal(const UpgradeOptions& options, const QStrin
         throw UsageError{"--journal appends to a file, not to standard output"};
     }
     auto journal = std::make_unique<Journal>(path);
-    const QString list = PathArgument(options.list);
-    rollout.ended = [journal = journal.get(),
-                     list = IsStandardStream(list) ? InputName(list)
-                                                   : QFileInfo(list).absoluteFilePath(),
+    rollout.ended = [journal = journal.get(), list = JournalListName(options),
+                     kind = KindOf(options),
                      digest = SourceDigest(source, addressBook)](const DeviceOutcome& result) {
-        journal->Append(JournalEntry("upgrade", list, digest, result));
+        journal->Append(JournalEntry("upgrade", kind, list, digest, result));
     };
     return journal;
 }
@@ -93,6 +104,9 @@ int Upgrade(const UpgradeOptions& options) {
         throw UsageError{"upgrade takes either --firmware DIR or --address-book FILE"};
     }
     Rollout rollout = RolloutFrom(options);
+    const FileLock lock(PathArgument(options.list),
+                        options.dryRun ? FileLock::Mode::Shared : FileLock::Mode::Exclusive,
+                        options.common.waitLock);
     const auto devices = ChosenDevices(options);
     const QString firmware = PathArgument(options.firmware);
     QString addressBook = PathArgument(options.addressBook);
@@ -120,8 +134,10 @@ int Upgrade(const UpgradeOptions& options) {
         options.dryRun ? DryRunJob(source, isAddressBook, options.skipCurrent)
                        : UpgradeJob(source, isAddressBook, options.verify, options.skipCurrent);
     RolloutEnd end = RunRollout(devices, job, run, rollout);
-    return Finish({"upgrade", std::move(end.devices), end.halted, options.dryRun},
-                  options.common.output);
+    const int status = Finish({"upgrade", std::move(end.devices), end.halted, options.dryRun,
+                               std::nullopt, KindOf(options)},
+                              options.common.output);
+    return journal && journal->Failed() ? std::max(status, 1) : status;
 }
 
 }  // namespace
