@@ -11,8 +11,8 @@
 #include "commands/Commands.h"
 #include "commands/RunCommandOptions.h"
 #include "common/PasswordPrompt.h"
+#include "common/TerminalText.h"
 #include "output/Csv.h"
-#include "output/TerminalText.h"
 #include "run/FileLock.h"
 #include "run/Interrupt.h"
 #include "upgrade/DeviceList.h"
@@ -193,7 +193,6 @@ Command AddDevicesCommand(CLI::App& app) {
         "seconds while an upgrade, a backup or another edit holds it.");
     AddListArgument(*command, options->list);
     command->require_subcommand(0, 1);
-    AddWaitLockOption(*command, options->waitLock, "10");
 
     CLI::App* list = AddSubcommand(*command, "list", "Show the devices, passwords masked",
                                    "The JSON document holds each device's row, address and user,\n"
@@ -235,6 +234,9 @@ Command AddDevicesCommand(CLI::App& app) {
         ->type_name("FILE.csv")
         ->required();
 
+    for (CLI::App* action : {command, list, add, remove, import, exportCsv}) {
+        AddWaitLockOption(*action, options->waitLock, "10");
+    }
     return {command, [=] {
                 if (add->parsed()) {
                     return Add(*options);

@@ -58,9 +58,8 @@ std::vector<Device> ChosenDevices(const UpgradeOptions& options) {
     auto again =
         ResumeDevices(devices, ReadRunRecord(report, {KindOf(options), JournalListName(options)}));
     if (again.empty()) {
-        std::fprintf(stderr,
-                     "varnelctl: every device of %s ended done or current: nothing to resume\n",
-                     InputName(report).toLocal8Bit().constData());
+        PrintError("every device of " + InputName(report) +
+                   " ended done or current: nothing to resume");
     }
     return again;
 }
