@@ -168,8 +168,12 @@ Command AddUpgradeCommand(CLI::App& app) {
             "\n"
             "--resume REPORT works only on the devices that did not end done or current in\n"
             "an earlier run's CSV report or JSON document, refusing devices whose address\n"
-            "has changed since. --journal FILE appends a JSON line per device as it ends,\n"
-            "without passwords, shared safely by runs at once. For example:\n"
+            "has changed since. After a kill or a power cut it takes the run's journal: each\n"
+            "device's last line for this list counts, and devices without one are redone. A\n"
+            "report or journal of another command, of the other kind of upgrade (--firmware,\n"
+            "--address-book) or of an unknown version is refused. --journal FILE appends a\n"
+            "JSON line per device as it ends, without passwords, shared safely by runs at\n"
+            "once. For example:\n"
             "varnelctl upgrade north.vgl --firmware fw --resume run.csv --journal fleet.jsonl"));
     AddListArgument(*command, options->list);
     command->add_option("--firmware", options->firmware, "the firmware folder to send")
@@ -192,7 +196,7 @@ Command AddUpgradeCommand(CLI::App& app) {
         ->type_name("N|P%");
     command
         ->add_option("--resume", options->resume,
-                     "only the devices not done in an earlier run's report")
+                     "only the devices not done in an earlier run's report or journal")
         ->type_name("REPORT");
     command->add_option("--journal", options->journal, "append a JSON line per device")
         ->type_name("FILE");
