@@ -56,7 +56,9 @@ TEST_F(CtlUsage, BadUsageAndUnreadableFilesExit2) {
         {{"check", dir.filePath("other.vgl")}, "VGL Format not recognized!"},
         {{"check", List(), List()}, "unexpected argument"},
         {{"check", List(), "--jobs", "0"}, "--jobs"},
-        {{"check", List(), "--only", "2"}, "no rows 2 in a list of 1"},
+        {{"check", List(), "--only", "2"}, "no row 2 in a list of 1"},
+        {{"check", List(), "--only", "1,1-3"}, "no rows 2-3 in a list of 1"},
+        {{"check", List(), "--only", "3-1"}, "3-1 is a reversed range; write 1-3"},
         {{"upgrade", List()}, "either --firmware DIR or --address-book FILE"},
         {{"upgrade", List(), "--firmware", dir.path(), "--address-book", List()}, "either"},
     };
