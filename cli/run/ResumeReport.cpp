@@ -109,7 +109,7 @@ RunRecord FromCsv(const QString& path, const QByteArray& content, const Resuming
             return at < row.size() ? row[at].trimmed() : QByteArray();
         };
         CheckOrigin(path, QString::fromLatin1(cell("command")), QString::fromLatin1(cell("kind")),
-                    QJsonValue(), run);
+                    QJsonValue(QJsonValue::Undefined), run);
         record.devices.push_back({cell("row").toInt(), cell("address"), cell("result")});
     }
     return record;

@@ -62,7 +62,8 @@ TEST_F(SharedList, TenConcurrentAddsKeepTenDevices) {
 // with --wait-lock; nothing of the list is worked on meanwhile.
 TEST_F(SharedList, ARunWaitsForTheRunThatHoldsItsList) {
     const QString list = WriteList(dir.filePath("list.vgl"), {"127.0.0.1"});
-    const int fd = ::open(QFile::encodeName(list).constData(), O_RDONLY);
+    // Not inherited: the commands started here hold no share in this lock.
+    const int fd = ::open(QFile::encodeName(list).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     for (const QStringList& run :
          {QStringList{"upgrade", list, "--address-book", list}, QStringList{"check", list},
@@ -76,6 +77,7 @@ TEST_F(SharedList, ARunWaitsForTheRunThatHoldsItsList) {
     EXPECT_FALSE(QDir(dir.filePath("b")).exists());
 
     auto waiting = StartCtl({"devices", list, "remove", "1", "--wait-lock", "30"});
+    ASSERT_TRUE(waiting->waitForStarted());
     QThread::msleep(1000);
     EXPECT_EQ(waiting->state(), QProcess::Running);
     ::close(fd);  // the other run ends
