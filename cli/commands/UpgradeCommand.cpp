@@ -29,7 +29,7 @@ struct UpgradeOptions {
     bool verify = false;
     bool skipCurrent = false;
     bool dryRun = false;
-    std::string waves;
+    std::optional<std::string> waves;  // given, even empty, or not
     std::string maxFailures;
     std::string resume;
     std::string journal;
@@ -66,8 +66,8 @@ std::vector<Device> ChosenDevices(const UpgradeOptions& options) {
 
 Rollout RolloutFrom(const UpgradeOptions& options) {
     Rollout rollout;
-    if (!options.waves.empty()) {
-        rollout.waves = ParseWaves(QByteArray::fromStdString(options.waves));
+    if (options.waves) {
+        rollout.waves = ParseWaves(QByteArray::fromStdString(*options.waves));
     }
     if (!options.maxFailures.empty()) {
         rollout.maxFailures = ParseFailureLimit(QByteArray::fromStdString(options.maxFailures));
