@@ -98,11 +98,16 @@ TEST_F(CtlSignal, CtrlCEndsAShellLoop) {
 TEST_F(CtlSignal, SigtermAndSighupStopCleanlyAndEndByTheirSignal) {
     for (const int signal : {SIGTERM, SIGHUP}) {
         const QString report = dir.filePath(QString("report-%1.csv").arg(signal));
+        const qsizetype before = devices->Arguments("127.0.2.12", "RETR").size();
         QProcess process;
         process.start(VARNELCTL,
                       {"backup", list, "--to", dir.filePath("b"), "-q", "--report", report});
         ASSERT_TRUE(process.waitForStarted());
-        QThread::msleep(1000);
+        // Once the first book is on its way, the run is under way.
+        for (int waited = 0;
+             devices->Arguments("127.0.2.12", "RETR").size() == before && waited < 600; ++waited) {
+            QThread::msleep(50);
+        }
         ::kill(static_cast<pid_t>(process.processId()), signal);
         ASSERT_TRUE(process.waitForFinished(15000));
         EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);

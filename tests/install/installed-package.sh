@@ -101,7 +101,7 @@ chown nobody:nogroup "$relay"
 as_user /usr/bin/python3 "$here/relay-as-user.py" /usr/libexec/varnel/varnel-ping-relay "$relay" &
 caller=$!
 for _ in $(seq 300); do
-  [ ! -e "$relay/idle" ] && kill -0 "$caller" 2>/dev/null || break
+  if [ -e "$relay/idle" ] || ! kill -0 "$caller" 2>/dev/null; then break; fi
   sleep 0.1
 done
 [ ! -e "$relay/idle" ] || in_netns /usr/bin/python3 "$here/relay-as-user.py" --foreign
