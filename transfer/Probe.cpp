@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <unistd.h>
 
 #include <QtEndian>
 #include <atomic>
@@ -10,7 +9,7 @@
 #include <ctime>
 
 #include "transfer/EchoChannel.h"
-#include "transfer/IcmpSocket.h"
+#include "transfer/PingRelayRules.h"
 
 namespace probe {
 namespace {
@@ -44,18 +43,8 @@ QByteArray BuildEchoRequest(int32_t counter, uint32_t tick) {
 }
 
 uint16_t InternetChecksum(const QByteArray& bytes) {
-    uint32_t sum = 0;
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    qsizetype i = 0;
-    for (; i + 1 < bytes.size(); i += 2) {
-        sum += qFromLittleEndian<uint16_t>(data + i);
-    }
-    if (i < bytes.size()) {
-        sum += data[i];
-    }
-    sum = (sum >> 16) + (sum & 0xFFFF);
-    sum += sum >> 16;
-    return static_cast<uint16_t>(~sum);
+    return ping_relay::Checksum(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                static_cast<size_t>(bytes.size()));
 }
 
 timeval SplitTimeout(int timeoutMs) { return timeval{timeoutMs / 1000, (timeoutMs % 1000) * 1000}; }
@@ -101,10 +90,7 @@ std::vector<bool> PingHosts(const std::vector<QByteArray>& addresses, int timeou
 }
 
 bool CanPing() {
-    const IcmpSocket socket = OpenIcmpSocket();
-    if (socket.fd < 0) {
-        return false;
-    }
-    ::close(socket.fd);
-    return true;
+    // The socket the probes share where it is open, else a socket of its own.
+    const EchoChannel channel;
+    return channel.open();
 }

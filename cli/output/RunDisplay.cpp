@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "output/TerminalText.h"
+#include "common/TerminalText.h"
 
 namespace {
 

@@ -1,11 +1,13 @@
 #pragma once
 
-// Ctrl-C (SIGINT) and SIGTERM ask the run to stop: transfers under way abort,
-// devices not yet started are not reached.
+// Ctrl-C (SIGINT), SIGTERM, a hang-up (SIGHUP: the SSH session dropped) and a
+// closed standard output or error (SIGPIPE: `… | head`) ask the run to stop:
+// transfers under way abort, devices not yet started are not reached, and the
+// reports and the journal are still written.
 void CatchInterrupts();
 bool Interrupted();
 
 // After the clean stop, ends the process by the signal that asked for it, so
-// that the caller sees 130 or 143 and a shell loop stops. Returns when no
-// signal came.
+// that the caller sees 130, 143, 129 or 141 and a shell loop stops. Returns
+// when no signal came.
 void ReraiseInterrupt();

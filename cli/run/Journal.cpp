@@ -10,12 +10,28 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/FileError.h"
+#include "app/FollowLinks.h"
 #include "common/CommandLine.h"
+
+namespace {
+
+// The journal's own file, its links followed only where no other user could
+// have planted them.
+QByteArray RealName(const QString& path) {
+    try {
+        return FollowLinks(path);
+    } catch (const FileError& e) {
+        throw CommandError{e.Report()};
+    }
+}
+
+}  // namespace
 
 Journal::Journal(const QString& path)
     : m_path(path),
-      m_fd(::open(QFile::encodeName(path).constData(),
-                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600)) {
+      m_fd(::open(RealName(path).constData(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600)) {
     if (m_fd < 0) {
         throw CommandError{"cannot open the journal " + path + ": " + std::strerror(errno)};
     }
@@ -34,9 +50,8 @@ void Journal::Append(const QJsonObject& entry) {
     do {
         written = ::write(m_fd, line.constData(), static_cast<size_t>(line.size()));
     } while (written < 0 && errno == EINTR);
-    if (written != line.size()) {
-        std::fprintf(stderr, "varnelctl: the journal %s could not take a line: %s\n",
-                     QFile::encodeName(m_path).constData(),
-                     written < 0 ? std::strerror(errno) : "the disk is full");
+    if (written != line.size() && !m_failed.exchange(true)) {
+        PrintError("the journal " + m_path + " could not take every line: " +
+                   (written < 0 ? std::strerror(errno) : "the disk is full"));
     }
 }
