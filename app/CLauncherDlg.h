@@ -34,6 +34,10 @@ public:
 
 private:
     void RunUpgrade(UpgradeMode mode, const QString& source);
+    // Why the chosen file or folder is not sent: an address book that is not
+    // whole, or a firmware folder that is a file system's root or beyond the
+    // limits. Empty when it may go. Throws FileError.
+    static QString SourceRefusal(UpgradeMode mode, const QString& source);
 
     QString m_commandLine;
 };

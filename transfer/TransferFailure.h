@@ -15,7 +15,10 @@ enum class FailureReason {
     Timeout,         // detail: the step that timed out
     ConnectionLost,  // the control connection went away part way
     LocalFile,       // detail: the local file that could not be read or written
-    VerifyMismatch,  // detail: the remote file whose size differs
+    VerifyMismatch,  // detail: the remote file whose content differs
+    NotAnAddressBook,  // detail: why a fetched file is not one; the earlier file stays
+    TooLarge,        // detail: the listing or file that held more than the job takes
+    DeviceTimeout,   // the device's overall time limit passed
     Aborted,         // the user or a signal stopped the run
     Halted,          // a run's emergency stop kept the device from starting
 };
@@ -30,5 +33,6 @@ struct TransferFailure {
 
 // The reason's name in reports: "no-answer", "connect-failed", "login-refused",
 // "folder-missing", "put-refused", "get-refused", "timeout", "connection-lost",
-// "local-file", "verify-mismatch", "aborted", "halted"; "" for None.
+// "local-file", "verify-mismatch", "not-an-address-book", "too-large",
+// "device-timeout", "aborted", "halted"; "" for None.
 const char* ReasonName(FailureReason reason);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <memory>
 
+#include "addressbook/AddressBookFile.h"
 #include "commands/CommandSupport.h"
 #include "commands/Commands.h"
 #include "commands/RunCommandOptions.h"
@@ -35,7 +36,7 @@ HistoryCommit RecordRun(BackupHistory& history, const std::vector<DeviceOutcome>
 }
 
 int Backup(const BackupOptions& options) {
-    const auto devices = SelectRows(ReadDevices(PathArgument(options.list)), options.common.only);
+    const auto devices = SelectRows(ReadRunDevices(PathArgument(options.list)), options.common.only);
     const QString folder = PathArgument(options.folder);
     CheckBeforeRun(options.common.output);
     // A folder that cannot hold the history is refused before any device is contacted.
@@ -49,7 +50,9 @@ int Backup(const BackupOptions& options) {
     for (const Device& device : devices) {
         CheckOutput(path(device.entry));
     }
-    const auto results = RunDevices(devices, DownloadJob(path), options.common.run);
+    RunOptions run = options.common.run;
+    DefaultDeviceTimeout(run, 1, AddressBookFileSize);
+    const auto results = RunDevices(devices, DownloadJob(path), run);
     RunResults run{"backup", results};
     if (history) {
         run.history = RecordRun(*history, results);
@@ -82,5 +85,6 @@ Command AddBackupCommand(CLI::App& app) {
     command->add_flag("--git", options->git,
                       "keep DIR as a git repository: one commit per run that changes a book");
     AddRunCommandOptions(*command, options->common);
+    AddDeviceTimeout(*command, options->common.run);
     return {command, [options] { return Backup(*options); }};
 }

@@ -18,3 +18,9 @@ std::string RunFooter(const std::string& before = {});
 
 // --only, -j/--jobs, --retries, --retry-pause, --json, --report.
 void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options);
+
+// --device-timeout, for commands that transfer files. Without it the command
+// sets run.deviceTimeout with DefaultDeviceTimeout.
+void AddDeviceTimeout(CLI::App& command, RunOptions& run);
+// Leaves a --device-timeout as given; otherwise the limit for the work.
+void DefaultDeviceTimeout(RunOptions& run, size_t files, qint64 bytes);

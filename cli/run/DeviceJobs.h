@@ -4,17 +4,21 @@
 #include <functional>
 
 #include "run/DeviceRun.h"
+#include "run/Reach.h"
 
 // The work a run does on one device, one attempt at a time, with the reason
 // of a failure.
 
-// Sends a firmware folder, or an address book file when addressBook is set;
-// with verify, compares the size of every sent file on the device afterwards;
-// with skipCurrent, leaves a device that holds them already as Current.
-DeviceJob UpgradeJob(const QString& source, bool addressBook, bool verify, bool skipCurrent);
+// Sends a firmware folder or an address book file as the device's plan
+// (DevicePlan) says, once the plan holds: a device where it does not is left
+// untouched. With verify, compares the content of every sent file on the
+// device afterwards, over a connection of its own; with skipCurrent, leaves a
+// device that holds them already as Current.
+DeviceJob UpgradeJob(const UpgradeSource& source, bool verify, bool skipCurrent);
 
 // Probes the device, then fetches its address book into the file that path
-// names for the device.
+// names for the device, keeping it only when it is a whole address book
+// (otherwise NotAnAddressBook, and an earlier file stays).
 DeviceJob DownloadJob(std::function<QString(const DeviceEntry&)> path);
 
 // The outcome of a transfer that ended with result and failure: a local file
