@@ -50,9 +50,9 @@ int Backup(const BackupOptions& options) {
     for (const Device& device : devices) {
         CheckOutput(path(device.entry));
     }
-    RunOptions run = options.common.run;
-    DefaultDeviceTimeout(run, 1, AddressBookFileSize);
-    const auto results = RunDevices(devices, DownloadJob(path), run);
+    RunOptions each = options.common.run;
+    DefaultDeviceTimeout(each, 1, AddressBookFileSize);
+    const auto results = RunDevices(devices, DownloadJob(path), each);
     RunResults run{"backup", results};
     if (history) {
         run.history = RecordRun(*history, results);
