@@ -1,8 +1,8 @@
 #include "transfer/FirmwarePlan.h"
 
+#include <sys/stat.h>
 #include <QFile>
 #include <filesystem>
-#include <sys/stat.h>
 
 #include <functional>
 
@@ -135,7 +135,8 @@ bool IsFileSystemRoot(const QString& folder) {
     if (error) {
         return false;
     }
-    struct stat own {}, parent {};
+    struct stat own {
+    }, parent{};
     return real == real.root_path() ||
            (::stat(real.c_str(), &own) == 0 && ::stat(real.parent_path().c_str(), &parent) == 0 &&
             own.st_dev != parent.st_dev);
@@ -146,10 +147,14 @@ QString FirmwareFolderRefusal(const QString& firmwareFolder, const FirmwarePlan&
         return firmwareFolder + " is the root of a file system";
     }
     if (plan.files.size() > kMaxFirmwareFiles) {
-        return QStringLiteral("%1 holds more than %2 files").arg(firmwareFolder).arg(kMaxFirmwareFiles);
+        return QStringLiteral("%1 holds more than %2 files")
+            .arg(firmwareFolder)
+            .arg(kMaxFirmwareFiles);
     }
     if (plan.bytes > kMaxFirmwareBytes) {
-        return QStringLiteral("%1 holds more than %2 bytes").arg(firmwareFolder).arg(kMaxFirmwareBytes);
+        return QStringLiteral("%1 holds more than %2 bytes")
+            .arg(firmwareFolder)
+            .arg(kMaxFirmwareBytes);
     }
     return {};
 }

@@ -80,7 +80,8 @@ std::optional<QByteArray> LocalHex(const SentFile& file, Digest digest) {
 // the digest's length. A CRC may come without its leading zeros.
 std::optional<QByteArray> ReplyHex(const QList<QByteArray>& reply, Digest digest,
                                    qsizetype length) {
-    if (reply.size() != 1 || !(reply.front().startsWith("213 ") || reply.front().startsWith("250 "))) {
+    if (reply.size() != 1 ||
+        !(reply.front().startsWith("213 ") || reply.front().startsWith("250 "))) {
         return std::nullopt;
     }
     for (QByteArray word : reply.front().mid(4).split(' ')) {
@@ -167,7 +168,8 @@ TransferFailure VerifySent(FtpSession& ftp, const std::vector<SentFile>& sent) {
                 case FailureReason::Aborted:
                     return ftp.failure();
                 default:
-                    return {FailureReason::VerifyMismatch, file.remoteDirectory + file.remoteName, 0};
+                    return {FailureReason::VerifyMismatch, file.remoteDirectory + file.remoteName,
+                            0};
             }
         }
     }

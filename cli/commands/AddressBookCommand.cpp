@@ -70,7 +70,8 @@ AddressBook BookFromCsv(const QString& csvPath) {
             throw bad("the kind is gateway or record");
         }
         if (!IsDottedIPv4(row[1])) {
-            throw bad("not a dotted IPv4 address: " + QString::fromLocal8Bit(EscapeControls(row[1])));
+            throw bad("not a dotted IPv4 address: " +
+                      QString::fromLocal8Bit(EscapeControls(row[1])));
         }
         bool ok = false;
         const uint port = row[2].toUInt(&ok);

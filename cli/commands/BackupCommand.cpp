@@ -36,7 +36,8 @@ HistoryCommit RecordRun(BackupHistory& history, const std::vector<DeviceOutcome>
 }
 
 int Backup(const BackupOptions& options) {
-    const auto devices = SelectRows(ReadRunDevices(PathArgument(options.list)), options.common.only);
+    const auto devices =
+        SelectRows(ReadRunDevices(PathArgument(options.list)), options.common.only);
     const QString folder = PathArgument(options.folder);
     CheckBeforeRun(options.common.output);
     // A folder that cannot hold the history is refused before any device is contacted.

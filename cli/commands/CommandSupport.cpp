@@ -22,8 +22,8 @@ std::vector<Device> ReadDevices(const QString& path) {
         result = DecodeDeviceList(data, rows, InputName(path));
     } catch (const FileError& e) {
         const QString damage = DeviceListDamage(data);
-        throw CommandError{damage.isEmpty() ? e.Report()
-                                            : InputName(path) + ": a damaged device list: " + damage};
+        throw CommandError{
+            damage.isEmpty() ? e.Report() : InputName(path) + ": a damaged device list: " + damage};
     }
     if (result != DeviceListLoad::Loaded) {
         throw CommandError{InputName(path) + ": " + DeviceListMessage(result)};

@@ -24,23 +24,22 @@ protected:
         ASSERT_TRUE(WriteFile(firmware + "/main.bin", QByteArray(4000, 'm')));
         ASSERT_TRUE(WriteFile(firmware + "/Doc/manual.pdf", "manual"));
     }
-    QString List(const QString& address) {
-        return WriteList(dir.filePath("list.vgl"), {address});
-    }
+    QString List(const QString& address) { return WriteList(dir.filePath("list.vgl"), {address}); }
     QTemporaryDir dir;
     QString firmware;
 };
 
 // The ways a device can be asked whether it holds the same bytes.
-const char* const kHashes[] = {"", ",hash=HASH", ",hash=XSHA256", ",hash=XSHA1", ",hash=XMD5",
-                               ",hash=XCRC"};
+const char* const kHashes[] = {"",           ",hash=HASH", ",hash=XSHA256", ",hash=XSHA1",
+                               ",hash=XMD5", ",hash=XCRC"};
 
 }  // namespace
 
 TEST_F(Content, ASameSizeChangeIsSentAndCaught) {
     for (const char* hash : kHashes) {
         SCOPED_TRACE(hash);
-        SimDevices devices({QString("127.0.8.2") + hash, QString("127.0.8.3,fault=flip-byte") + hash});
+        SimDevices devices(
+            {QString("127.0.8.2") + hash, QString("127.0.8.3,fault=flip-byte") + hash});
         ASSERT_TRUE(devices.ready());
         QByteArray changed(4000, 'm');
         changed[1234] = 'x';
@@ -49,8 +48,8 @@ TEST_F(Content, ASameSizeChangeIsSentAndCaught) {
 
         // One byte differs: not current, so the dry run lists it and the run sends it.
         const QString list = List("127.0.8.2");
-        const Finished dry = RunCtl({"upgrade", list, "--firmware", firmware, "--skip-current",
-                                     "--dry-run", "--json"});
+        const Finished dry = RunCtl(
+            {"upgrade", list, "--firmware", firmware, "--skip-current", "--dry-run", "--json"});
         EXPECT_EQ(Results(Devices(dry)), QStringList{"would-upgrade"}) << dry.err.constData();
         const Finished sent =
             RunCtl({"upgrade", list, "--firmware", firmware, "--skip-current", "--json"});
@@ -58,23 +57,23 @@ TEST_F(Content, ASameSizeChangeIsSentAndCaught) {
         EXPECT_EQ(ReadFile(devices.Path("127.0.8.2", "RFA/main.bin")), QByteArray(4000, 'm'));
 
         // Now current: the dry run lists nothing to delete or send, the run sends nothing.
-        const Finished again = RunCtl({"upgrade", list, "--firmware", firmware, "--skip-current",
-                                       "--dry-run", "--json"});
+        const Finished again = RunCtl(
+            {"upgrade", list, "--firmware", firmware, "--skip-current", "--dry-run", "--json"});
         const QJsonObject device = Devices(again)[0].toObject();
         EXPECT_EQ(device["result"].toString(), "current");
         EXPECT_TRUE(device["would_send"].toArray().isEmpty());
         EXPECT_TRUE(device["would_delete"].toArray().isEmpty());
         const int stored = devices.Arguments("127.0.8.2", "STOR").size();
-        EXPECT_EQ(Results(Devices(RunCtl({"upgrade", list, "--firmware", firmware,
-                                          "--skip-current", "--json"}))),
+        EXPECT_EQ(Results(Devices(RunCtl(
+                      {"upgrade", list, "--firmware", firmware, "--skip-current", "--json"}))),
                   QStringList{"current"});
         EXPECT_EQ(devices.Arguments("127.0.8.2", "STOR").size(), stored);
         // Where the device offers a hash, nothing came back over a data connection.
         EXPECT_EQ(devices.Arguments("127.0.8.2", "RETR").isEmpty(), QByteArray(hash).size() > 0);
 
         // A device that stores a changed byte passes no --verify.
-        const Finished verified = RunCtl(
-            {"upgrade", List("127.0.8.3"), "--firmware", firmware, "--verify", "--json"});
+        const Finished verified =
+            RunCtl({"upgrade", List("127.0.8.3"), "--firmware", firmware, "--verify", "--json"});
         EXPECT_EQ(verified.status, 1);
         const QJsonObject failed = Devices(verified)[0].toObject();
         EXPECT_EQ(failed["result"].toString(), "verify-failed");
@@ -91,7 +90,8 @@ TEST_F(Content, ALinkToAFileOutsideTheFolderIsNotSent) {
     ASSERT_EQ(::symlink(QFile::encodeName(outside.filePath("secret")).constData(),
                         QFile::encodeName(link).constData()),
               0);
-    const Finished dry = RunCtl({"upgrade", List("127.0.8.2"), "--firmware", firmware, "--dry-run"});
+    const Finished dry =
+        RunCtl({"upgrade", List("127.0.8.2"), "--firmware", firmware, "--dry-run"});
     EXPECT_EQ(dry.status, 0) << dry.err.constData();
     EXPECT_TRUE(dry.err.contains("passed over the symbolic link " + QFile::encodeName(link)))
         << dry.err.constData();

@@ -74,16 +74,17 @@ TEST_F(Safety, DownloadAndBackupKeepOnlyWholeAddressBooks) {
     ASSERT_TRUE(WriteFile(devices.Path("127.0.8.2", "RFA/Addrbook.cpe"), "not a book"));
     ASSERT_TRUE(WriteFile(devices.Path("127.0.8.3", "RFA/Addrbook.cpe"), WholeBook()));
     const QString kept = Write("kept.cpe", "the earlier file");
-    const Finished download = RunCtl({"download", "127.0.8.2", "-o", kept, "--user", "admin", "--json"});
+    const Finished download =
+        RunCtl({"download", "127.0.8.2", "-o", kept, "--user", "admin", "--json"});
     EXPECT_EQ(download.status, 1);
     EXPECT_EQ(Devices(download)[0].toObject()["reason"].toString(), "not-an-address-book");
     EXPECT_EQ(ReadFile(kept), "the earlier file");
 
     const QString folder = dir.filePath("backups");
     ASSERT_TRUE(WriteFile(folder + "/127.0.8.2.cpe", "yesterday"));
-    const Finished backup = RunCtl(
-        {"backup", WriteList(dir.filePath("list.vgl"), {"127.0.8.2", "127.0.8.3"}), "--to", folder,
-         "--json"});
+    const Finished backup =
+        RunCtl({"backup", WriteList(dir.filePath("list.vgl"), {"127.0.8.2", "127.0.8.3"}), "--to",
+                folder, "--json"});
     EXPECT_EQ(backup.status, 1);
     EXPECT_EQ(Results(Devices(backup)), (QStringList{"ftp-failed", "done"}));
     EXPECT_EQ(ReadFile(folder + "/127.0.8.2.cpe"), "yesterday");
@@ -155,14 +156,16 @@ TEST_F(Safety, ADuplicateRowContactsNoDevice) {
     const QString csv = Write("devices.csv", "10.0.0.1,a,b\n10.0.0.2,a,b\n10.0.0.1,c,d\n");
     const Finished import = RunCtl({"devices", single, "import", csv});
     EXPECT_EQ(import.status, 2);
-    EXPECT_TRUE(import.err.contains("line 3: the address 10.0.0.1 is on line 1")) << import.err.constData();
+    EXPECT_TRUE(import.err.contains("line 3: the address 10.0.0.1 is on line 1"))
+        << import.err.constData();
     EXPECT_EQ(ReadFile(single), saved);
 }
 
 TEST_F(Safety, DamagedDeviceListsAreRefused) {
     const QString firmware = dir.filePath("fw");
     ASSERT_TRUE(WriteFile(firmware + "/main.bin", "main"));
-    const auto file = [](int32_t count, const QList<QByteArray>& addresses, const QByteArray& tail) {
+    const auto file = [](int32_t count, const QList<QByteArray>& addresses,
+                         const QByteArray& tail) {
         QByteArray data;
         AppendCountedString(data, "VGL101002");
         AppendInt32(data, count);
@@ -179,18 +182,21 @@ TEST_F(Safety, DamagedDeviceListsAreRefused) {
         const char* says;
     } cases[] = {
         {"count -1", file(-1, {"127.0.8.2"}, {}), "negative"},
-        {"count 2 over 3 rows", file(2, {"127.0.8.2", "127.0.8.3", "127.0.8.4"}, {}), "follow the last of its 2 rows"},
-        {"count 4 over 3 rows", file(4, {"127.0.8.2", "127.0.8.3", "127.0.8.4"}, {}), "only 3 whole rows"},
+        {"count 2 over 3 rows", file(2, {"127.0.8.2", "127.0.8.3", "127.0.8.4"}, {}),
+         "follow the last of its 2 rows"},
+        {"count 4 over 3 rows", file(4, {"127.0.8.2", "127.0.8.3", "127.0.8.4"}, {}),
+         "only 3 whole rows"},
         {"bytes after the rows", file(1, {"127.0.8.2"}, "x"), "1 bytes follow"},
-        {"not dotted", file(2, {"127.0.8.2", "gateway.example"}, {}), "row 2: not a dotted IPv4 address"},
+        {"not dotted", file(2, {"127.0.8.2", "gateway.example"}, {}),
+         "row 2: not a dotted IPv4 address"},
     };
     SimDevices devices({"127.0.8.2"});
     ASSERT_TRUE(devices.ready());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString list = Write("list.vgl", c.data);
-        for (const QStringList& command : {QStringList{"upgrade", list, "--firmware", firmware},
-                                           QStringList{"check", list}}) {
+        for (const QStringList& command :
+             {QStringList{"upgrade", list, "--firmware", firmware}, QStringList{"check", list}}) {
             const Finished run = RunCtl(command);
             EXPECT_EQ(run.status, 2);
             EXPECT_TRUE(run.err.contains(c.says)) << run.err.constData();
@@ -210,13 +216,31 @@ TEST_F(Safety, ImportsThatWouldDestroyDataChangeNothing) {
         const char* says;
     } cases[] = {
         {"empty list csv", {"devices", list, "import"}, "", "holds no devices"},
-        {"list heading only", {"devices", list, "import"}, "address,user,password\n", "holds no devices"},
-        {"password with NUL", {"devices", list, "import"}, QByteArray("10.0.0.2,a,b\0c\n", 15), "NUL"},
+        {"list heading only",
+         {"devices", list, "import"},
+         "address,user,password\n",
+         "holds no devices"},
+        {"password with NUL",
+         {"devices", list, "import"},
+         QByteArray("10.0.0.2,a,b\0c\n", 15),
+         "NUL"},
         {"empty book csv", {"addressbook", book, "import"}, "", "holds no gateway"},
-        {"book heading only", {"addressbook", book, "import"}, "kind,address,port,telephone\n", "holds no gateway"},
-        {"port 99999", {"addressbook", book, "import"}, "gateway,10.0.0.1,1720,\nrecord,10.0.0.2,99999,1\n", "line 2: the port"},
-        {"gateway port", {"addressbook", book, "import"}, "gateway,10.0.0.1,70000,\n", "line 1: the port"},
-        {"record address", {"addressbook", book, "import"}, "record,phone-a,5060,1\n", "line 1: not a dotted IPv4"},
+        {"book heading only",
+         {"addressbook", book, "import"},
+         "kind,address,port,telephone\n",
+         "holds no gateway"},
+        {"port 99999",
+         {"addressbook", book, "import"},
+         "gateway,10.0.0.1,1720,\nrecord,10.0.0.2,99999,1\n",
+         "line 2: the port"},
+        {"gateway port",
+         {"addressbook", book, "import"},
+         "gateway,10.0.0.1,70000,\n",
+         "line 1: the port"},
+        {"record address",
+         {"addressbook", book, "import"},
+         "record,phone-a,5060,1\n",
+         "line 1: not a dotted IPv4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
