@@ -14,11 +14,16 @@ CURL* Handle(void* curl) { return static_cast<CURL*>(curl); }
 size_t AppendTo(char* data, size_t size, size_t count, void* target) {
     auto* sink = static_cast<Sink*>(target);
     const size_t bytes = size * count;
-    if (sink->data.size() + static_cast<qint64>(bytes) > sink->limit) {
+    if (sink->received + static_cast<qint64>(bytes) > sink->limit) {
         sink->overflowed = true;
         return 0;
     }
-    sink->data.append(data, static_cast<qsizetype>(bytes));
+    sink->received += static_cast<qint64>(bytes);
+    if (sink->digest) {
+        sink->digest->addData(QByteArrayView(data, static_cast<qsizetype>(bytes)));
+    } else {
+        sink->data.append(data, static_cast<qsizetype>(bytes));
+    }
     return bytes;
 }
 

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <cstddef>
 
 // What libcurl calls back during an FtpSession's operations.
@@ -10,10 +11,13 @@ namespace ftp_callbacks {
 
 CURL* Handle(void* curl);
 
-// What a download or a listing collects, up to a limit.
+// What a download or a listing collects, up to a limit: its bytes, or only
+// their digest where one is given.
 struct Sink {
     QByteArray data;
     qint64 limit = 0;
+    QCryptographicHash* digest = nullptr;
+    qint64 received = 0;
     bool overflowed = false;
 };
 

@@ -220,13 +220,13 @@ bool FtpSession::Put(const QString& localPath, const QByteArray& remoteName, qin
 }
 
 std::optional<QByteArray> FtpSession::Fetch(const QByteArray& remoteName, qint64 expectedBytes,
-                                            qint64 maxBytes) {
+                                            qint64 maxBytes, QCryptographicHash* digestOnly) {
     const QByteArray remotePath = m_directory + remoteName;
     if (!IsSafeName(remoteName)) {
         Fail(FailureReason::GetRefused, remotePath);
         return std::nullopt;
     }
-    Sink sink{{}, maxBytes};
+    Sink sink{{}, maxBytes, digestOnly};
     CURL* curl = Handle(m_curl);
     Prepare(Url(m_directory, remoteName));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendTo);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QList>
 #include <QString>
 #include <chrono>
@@ -33,9 +34,10 @@ public:
     // Into the current directory; a remote file of that name is replaced.
     bool Put(const QString& localPath, const QByteArray& remoteName, qint64* bytesSent = nullptr);
     // A file of the current directory into memory. Its deadline comes from
-    // expectedBytes; a file of more than maxBytes fails as TooLarge.
+    // expectedBytes; a file of more than maxBytes fails as TooLarge. With
+    // digestOnly, the content only goes into that digest, and the answer is empty.
     std::optional<QByteArray> Fetch(const QByteArray& remoteName, qint64 expectedBytes,
-                                    qint64 maxBytes);
+                                    qint64 maxBytes, QCryptographicHash* digestOnly = nullptr);
     // The names in the current directory; nullopt when the listing fails, or
     // (as TooLarge) when it is longer than a device's folder can be.
     std::optional<QList<QByteArray>> ListNames();

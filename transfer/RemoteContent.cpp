@@ -63,11 +63,7 @@ std::optional<HashCommand> OfferedHash(FtpSession& ftp) {
 
 std::optional<QByteArray> LocalHex(const SentFile& file, Digest digest) {
     if (digest == Digest::Crc32) {
-        try {
-            return Crc32Hex(ReadWholeFile(file.localPath));
-        } catch (const FileError&) {
-            return std::nullopt;
-        }
+        return LocalCrc32Hex(file.localPath);
     }
     const auto algorithm = digest == Digest::Sha256 ? QCryptographicHash::Sha256
                            : digest == Digest::Sha1 ? QCryptographicHash::Sha1
@@ -110,16 +106,12 @@ bool SameHash(FtpSession& ftp, const SentFile& file, const HashCommand& hash) {
     return remote && *remote == *local;
 }
 
+// Downloads the file into a digest, so that memory stays small whatever its size.
 bool SameBytes(FtpSession& ftp, const SentFile& file) {
-    const auto remote = ftp.Fetch(file.remoteName, file.size, file.size);
-    if (!remote) {
-        return false;
-    }
-    try {
-        return *remote == ReadWholeFile(file.localPath);
-    } catch (const FileError&) {
-        return false;
-    }
+    const auto local = LocalDigest(file.localPath, QCryptographicHash::Sha256);
+    QCryptographicHash remote(QCryptographicHash::Sha256);
+    return local && ftp.Fetch(file.remoteName, file.size, file.size, &remote) &&
+           remote.result() == *local;
 }
 
 }  // namespace
@@ -139,12 +131,24 @@ std::optional<QByteArray> LocalDigest(const QString& path,
     return hash.result();
 }
 
-QByteArray Crc32Hex(const QByteArray& data) {
+std::optional<QByteArray> LocalCrc32Hex(const QString& path) {
+    QFile file;
+    try {
+        OpenRegularFile(file, path);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
     quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : data) {
-        crc ^= static_cast<quint8>(byte);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(64 << 10);
+        if (file.error() != QFileDevice::NoError) {
+            return std::nullopt;
+        }
+        for (const char byte : chunk) {
+            crc ^= static_cast<quint8>(byte);
+            for (int bit = 0; bit < 8; ++bit) {
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+            }
         }
     }
     return QByteArray::number(crc ^ 0xFFFFFFFFu, 16).rightJustified(8, '0');

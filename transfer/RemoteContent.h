@@ -25,5 +25,6 @@ TransferFailure VerifySent(FtpSession& ftp, const std::vector<SentFile>& sent);
 
 // The digest of a local file's content; nullopt when it cannot be read.
 std::optional<QByteArray> LocalDigest(const QString& path, QCryptographicHash::Algorithm algorithm);
-// The CRC-32 (as zip and XCRC compute it) of data, as 8 hex digits.
-QByteArray Crc32Hex(const QByteArray& data);
+// The CRC-32 (as zip and XCRC compute it) of a local file's content, as 8 hex
+// digits; nullopt when it cannot be read.
+std::optional<QByteArray> LocalCrc32Hex(const QString& path);
