@@ -22,14 +22,14 @@ namespace {
 // Devices on 127.0.2.x:
 //   .2 sound, .3 without /RFA/Images, .4 refuses logins, .5 refuses the first
 //   login only, .6 keeps half of every upload, .7 is never to be contacted,
-//   .8 has a slow link and a password of its own.
+//   .8 has a slow link and a password of its own, .9 sound.
 class Ctl : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         devices = new SimDevices({"127.0.2.2", "127.0.2.3,fault=no-images",
                                   "127.0.2.4,fault=refuse-login", "127.0.2.5,fault=fail-once",
                                   "127.0.2.6,fault=truncate", "127.0.2.7",
-                                  "127.0.2.8,throttle=200000,password=Sup3rSecret"});
+                                  "127.0.2.8,throttle=200000,password=Sup3rSecret", "127.0.2.9"});
     }
     static void TearDownTestSuite() { delete devices; }
     void SetUp() override {
@@ -91,7 +91,7 @@ TEST_F(Ctl, UpgradeReportsAgreeWithTheDevices) {
 }
 
 TEST_F(Ctl, OnlyTheNamedRows) {
-    const QString list = List({"127.0.2.2", "127.0.2.9", "127.0.2.3"});
+    const QString list = List({"127.0.2.2", "127.0.2.7", "127.0.2.9"});
     const Finished run =
         RunCtl({"upgrade", list, "--firmware", firmware, "--only", "1,3", "--json"});
     EXPECT_EQ(run.status, 0) << run.err.constData();
@@ -99,6 +99,7 @@ TEST_F(Ctl, OnlyTheNamedRows) {
     ASSERT_EQ(results.size(), 2);
     EXPECT_EQ(results[0].toObject()["row"].toInt(), 1);
     EXPECT_EQ(results[1].toObject()["row"].toInt(), 3);
+    EXPECT_TRUE(devices->Commands("127.0.2.7").isEmpty());
     EXPECT_EQ(RunCtl({"upgrade", list, "--firmware", firmware, "--only", "4"}).status, 2);
 }
 

@@ -176,30 +176,35 @@ TEST_F(Safety, DamagedDeviceListsAreRefused) {
         }
         return data + tail;
     };
+    // check only pings, so it reads any address a list holds, as the
+    // windows do; a damaged list it refuses like every command.
     const struct {
         const char* name;
         QByteArray data;
         const char* says;
+        bool checkRefuses;
     } cases[] = {
-        {"count -1", file(-1, {"127.0.8.2"}, {}), "negative"},
+        {"count -1", file(-1, {"127.0.8.2"}, {}), "negative", true},
         {"count 2 over 3 rows", file(2, {"127.0.8.2", "127.0.8.3", "127.0.8.4"}, {}),
-         "follow the last of its 2 rows"},
+         "follow the last of its 2 rows", true},
         {"count 4 over 3 rows", file(4, {"127.0.8.2", "127.0.8.3", "127.0.8.4"}, {}),
-         "only 3 whole rows"},
-        {"bytes after the rows", file(1, {"127.0.8.2"}, "x"), "1 bytes follow"},
+         "only 3 whole rows", true},
+        {"bytes after the rows", file(1, {"127.0.8.2"}, "x"), "1 bytes follow", true},
         {"not dotted", file(2, {"127.0.8.2", "gateway.example"}, {}),
-         "row 2: not a dotted IPv4 address"},
+         "row 2: not a dotted IPv4 address", false},
     };
     SimDevices devices({"127.0.8.2"});
     ASSERT_TRUE(devices.ready());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString list = Write("list.vgl", c.data);
-        for (const QStringList& command :
-             {QStringList{"upgrade", list, "--firmware", firmware}, QStringList{"check", list}}) {
-            const Finished run = RunCtl(command);
-            EXPECT_EQ(run.status, 2);
-            EXPECT_TRUE(run.err.contains(c.says)) << run.err.constData();
+        const Finished upgrade = RunCtl({"upgrade", list, "--firmware", firmware});
+        EXPECT_EQ(upgrade.status, 2);
+        EXPECT_TRUE(upgrade.err.contains(c.says)) << upgrade.err.constData();
+        if (c.checkRefuses) {
+            const Finished check = RunCtl({"check", list});
+            EXPECT_EQ(check.status, 2);
+            EXPECT_TRUE(check.err.contains(c.says)) << check.err.constData();
         }
     }
     EXPECT_TRUE(devices.Commands("127.0.8.2").isEmpty());
