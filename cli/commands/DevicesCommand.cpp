@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "app/DottedAddress.h"
 #include "app/FileError.h"
@@ -26,6 +27,7 @@ struct DevicesOptions {
     std::string passwordFile;
     std::string rows;
     std::string csv;
+    bool replace = false;
 };
 
 std::vector<DeviceEntry> Entries(const std::vector<Device>& devices) {
@@ -108,6 +110,9 @@ int Add(const DevicesOptions& options) {
     }
     if (password.contains('\0')) {
         throw CommandError{"a password cannot hold a NUL byte"};
+    }
+    if (options.replace) {
+        std::erase_if(entries, [&](const DeviceEntry& entry) { return entry.ipAddress == address; });
     }
     entries.push_back({address, QByteArray::fromStdString(options.user), password});
     std::vector<Device> rows;
@@ -206,12 +211,15 @@ Command AddDevicesCommand(CLI::App& app) {
         "The password comes from --password-file (- for standard input) or $VARNEL_PASSWORD,\n"
         "never from the command line. Without either it is asked for on the terminal, without\n"
         "echo. An empty password is stored with a warning. An address that is in the list\n"
-        "already is refused, naming both rows.");
+        "already is refused, naming both rows, unless --replace takes its row out in the\n"
+        "same save.");
     add->add_option("ADDRESS", options->address, "the device's dotted IPv4 address")->required();
     add->add_option("--user", options->user, "the FTP user")->type_name("NAME");
     add->add_option("--password-file", options->passwordFile,
                     "a file whose first line is the FTP password")
         ->type_name("FILE");
+    add->add_flag("--replace", options->replace,
+                  "replace the row of the same address in the same save");
 
     CLI::App* remove = AddSubcommand(*command, "remove", "Remove rows from the list");
     remove->add_option("ROWS", options->rows, "the rows, as 2 or 1,4 or 3-5")->required();

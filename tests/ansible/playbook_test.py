@@ -25,7 +25,7 @@ class Rollout(unittest.TestCase):
         cls.root = Path(cls.folder.name)
         for address in SOUND + [REFUSING]:
             fleet.write_files(cls.root / "devices" / address,
-                              {"RFA/Addrbook.cpe": b"book of " + address.encode()})
+                              {"RFA/Addrbook.cpe": fleet.address_book(b"book of " + address.encode())})
         cls.devices = fleet.SimDevices(cls.root / "devices",
                                        SOUND + [REFUSING + ",fault=refuse-login"])
         cls.ansible = fleet.Collection(cls.root / "ansible")
