@@ -19,8 +19,7 @@ struct CheckOptions {
 int Check(const CheckOptions& options) {
     CheckMonitoringOptions(options.monitoring, options.common.output);
     const auto start = std::chrono::steady_clock::now();
-    const auto devices =
-        SelectRows(ReadDevices(PathArgument(options.list)), options.common.only);
+    const auto devices = SelectRows(ReadDevices(PathArgument(options.list)), options.common.only);
     CheckBeforeRun(options.common.output);
     const auto results = RunProbes(devices, RunOptionsFor(options.monitoring, options.common.run));
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;

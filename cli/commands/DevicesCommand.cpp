@@ -112,7 +112,8 @@ int Add(const DevicesOptions& options) {
         throw CommandError{"a password cannot hold a NUL byte"};
     }
     if (options.replace) {
-        std::erase_if(entries, [&](const DeviceEntry& entry) { return entry.ipAddress == address; });
+        std::erase_if(entries,
+                      [&](const DeviceEntry& entry) { return entry.ipAddress == address; });
     }
     entries.push_back({address, QByteArray::fromStdString(options.user), password});
     std::vector<Device> rows;

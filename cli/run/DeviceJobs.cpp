@@ -39,25 +39,36 @@ Outcome TransferOutcome(TransferResult result, TransferFailure& failure) {
     return failure.reason == FailureReason::LocalFile ? Outcome::LocalError : Outcome::FtpFailed;
 }
 
+PlannedDevice ReachAndPlan(const DeviceEntry& device, Attempt& attempt, const UpgradeSource& source,
+                           bool skipCurrent) {
+    PlannedDevice planned;
+    TransferResult reached = TransferDone;
+    planned.ftp = Reach(device, attempt, reached);
+    if (!planned.ftp) {
+        planned.failed = TransferOutcome(reached, attempt.failure);
+        return planned;
+    }
+    planned.plan = PlanUpgrade(*planned.ftp, source, skipCurrent);
+    if (planned.plan.failure) {
+        attempt.failure = planned.plan.failure;
+        planned.failed = TransferOutcome(TransferFtpFailed, attempt.failure);
+    }
+    return planned;
+}
+
 DeviceJob UpgradeJob(const UpgradeSource& source, bool verify, bool skipCurrent) {
     return [=](const DeviceEntry& device, Attempt& attempt) {
-        TransferResult reached = TransferDone;
-        const auto ftp = Reach(device, attempt, reached);
-        if (!ftp) {
-            return TransferOutcome(reached, attempt.failure);
+        const PlannedDevice planned = ReachAndPlan(device, attempt, source, skipCurrent);
+        if (planned.failed) {
+            return *planned.failed;
         }
-        const DevicePlan plan = PlanUpgrade(*ftp, source, skipCurrent);
-        if (plan.failure) {
-            attempt.failure = plan.failure;
-            return TransferOutcome(TransferFtpFailed, attempt.failure);
-        }
-        if (plan.current) {
+        if (planned.plan.current) {
             return Outcome::Current;
         }
         TransferHooks hooks;
         hooks.sent = &attempt.sent;
         hooks.failure = &attempt.failure;
-        const TransferResult result = CarryOut(*ftp, plan, attempt.progress, hooks);
+        const TransferResult result = CarryOut(*planned.ftp, planned.plan, attempt.progress, hooks);
         for (const SentFile& file : attempt.sent) {
             attempt.bytes += file.size;
         }

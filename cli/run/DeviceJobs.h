@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "run/DeviceRun.h"
 #include "run/Reach.h"
@@ -24,3 +26,14 @@ DeviceJob DownloadJob(std::function<QString(const DeviceEntry&)> path);
 // The outcome of a transfer that ended with result and failure: a local file
 // that could not be read or written is a local error, never retried.
 Outcome TransferOutcome(TransferResult result, TransferFailure& failure);
+
+// What an upgrade and its dry run start with: the device reached, logged in
+// to and its upgrade planned. When any of it fails, failed holds the outcome,
+// with the failure noted in the attempt, and nothing on the device changed.
+struct PlannedDevice {
+    std::unique_ptr<FtpSession> ftp;
+    DevicePlan plan;
+    std::optional<Outcome> failed;
+};
+PlannedDevice ReachAndPlan(const DeviceEntry& device, Attempt& attempt, const UpgradeSource& source,
+                           bool skipCurrent);

@@ -4,16 +4,11 @@
 
 DeviceJob DryRunJob(const UpgradeSource& source, bool skipCurrent) {
     return [=](const DeviceEntry& device, Attempt& attempt) {
-        TransferResult reached = TransferDone;
-        const auto ftp = Reach(device, attempt, reached);
-        if (!ftp) {
-            return TransferOutcome(reached, attempt.failure);
+        const PlannedDevice planned = ReachAndPlan(device, attempt, source, skipCurrent);
+        if (planned.failed) {
+            return *planned.failed;
         }
-        const DevicePlan plan = PlanUpgrade(*ftp, source, skipCurrent);
-        if (plan.failure) {
-            attempt.failure = plan.failure;
-            return TransferOutcome(TransferFtpFailed, attempt.failure);
-        }
+        const DevicePlan& plan = planned.plan;
         for (const RemoteFile& file : plan.toDelete) {
             attempt.wouldDelete.push_back(file.Path());
         }

@@ -117,12 +117,14 @@ class Modules(unittest.TestCase):
         book.write_bytes(fleet.address_book(b"second book"))
         checked = self.ansible.module(inventory, "varnel_backup", arguments, "--check")
         self.assertEqual(checked.results["north"]["changed_devices"], [address])
-        self.assertEqual((dest / (address + ".cpe")).read_bytes(), fleet.address_book(b"first book"))
+        self.assertEqual((dest / (address + ".cpe")).read_bytes(),
+                         fleet.address_book(b"first book"))
         self.assertEqual(sorted(os.listdir(dest)), [address + ".cpe"])
 
         changed = self.ansible.module(inventory, "varnel_backup", arguments).results["north"]
         self.assertEqual((changed["changed"], changed["changed_devices"]), (True, [address]))
-        self.assertEqual((dest / (address + ".cpe")).read_bytes(), fleet.address_book(b"second book"))
+        self.assertEqual((dest / (address + ".cpe")).read_bytes(),
+                         fleet.address_book(b"second book"))
 
     def test_devices_keeps_a_device_present_or_absent_and_never_shows_its_password(self):
         inventory = self.sites(north=["127.0.6.2", "127.0.6.3"])
@@ -147,7 +149,8 @@ class Modules(unittest.TestCase):
             self.assertNotIn(SECRET, shown)
         self.assertEqual(devices(secured), ("SUCCESS", [
             ("127.0.6.2", "admin"), ("127.0.6.3", "admin"), ("127.0.6.5", "admin")]))
-        fleet.write_files(self.root / "devices" / "127.0.6.5", {"RFA/Addrbook.cpe": fleet.address_book(b"book")})
+        fleet.write_files(self.root / "devices" / "127.0.6.5",
+                          {"RFA/Addrbook.cpe": fleet.address_book(b"book")})
         backup = self.ansible.module(inventory, "varnel_backup", {
             "list": "{{ varnel_list }}", "only": "3", "dest": str(self.work / "backups")})
         self.assertEqual(backup.results["north"]["summary"], {"done": 1}, "the password arrived")

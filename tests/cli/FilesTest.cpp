@@ -93,10 +93,10 @@ TEST_F(CtlFiles, DevicesAddAndRemove) {
     EXPECT_EQ(RunCtl({"devices", list, "remove", "2"}).status, 0);
     EXPECT_EQ(Load(list),
               (std::vector<DeviceEntry>{{"10.0.0.1", "a", "s1"}, {"10.0.0.3", "", "from file"}}));
-    EXPECT_EQ(RunCtl({"devices", list, "add", "10.0.0.1", "--user", "b", "--replace"},
-                     WithPassword("s4"))
-                  .status,
-              0);
+    EXPECT_EQ(
+        RunCtl({"devices", list, "add", "10.0.0.1", "--user", "b", "--replace"}, WithPassword("s4"))
+            .status,
+        0);
     EXPECT_EQ(Load(list),
               (std::vector<DeviceEntry>{{"10.0.0.3", "", "from file"}, {"10.0.0.1", "b", "s4"}}));
 }

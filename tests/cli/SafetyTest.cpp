@@ -32,6 +32,15 @@ protected:
         EXPECT_TRUE(WriteFile(path, data));
         return path;
     }
+    // A firmware folder of main.bin, a manual and a logo, with the sub-folders
+    // spelled as given.
+    QString Firmware(const QString& docFolder, const QString& imagesFolder) {
+        const QString firmware = dir.filePath("fw");
+        EXPECT_TRUE(WriteFile(firmware + "/main.bin", "main"));
+        EXPECT_TRUE(WriteFile(firmware + "/" + docFolder + "/manual.pdf", "manual"));
+        EXPECT_TRUE(WriteFile(firmware + "/" + imagesFolder + "/logo.bmp", "logo"));
+        return firmware;
+    }
     QTemporaryDir dir;
 };
 
@@ -94,10 +103,7 @@ TEST_F(Safety, DownloadAndBackupKeepOnlyWholeAddressBooks) {
 TEST_F(Safety, UpperCaseFoldersReachTheDevicesOwnSpelling) {
     SimDevices devices({"127.0.8.2"});
     ASSERT_TRUE(devices.ready());
-    const QString firmware = dir.filePath("fw");
-    ASSERT_TRUE(WriteFile(firmware + "/main.bin", "main"));
-    ASSERT_TRUE(WriteFile(firmware + "/DOC/manual.pdf", "manual"));
-    ASSERT_TRUE(WriteFile(firmware + "/IMAGES/logo.bmp", "logo"));
+    const QString firmware = Firmware("DOC", "IMAGES");
     ASSERT_TRUE(WriteFile(devices.Path("127.0.8.2", "RFA/Doc/old.pdf"), "old"));
     const Finished run = RunCtl(
         {"upgrade", WriteList(dir.filePath("list.vgl"), {"127.0.8.2"}), "--firmware", firmware});
@@ -114,10 +120,7 @@ TEST_F(Safety, UpperCaseFoldersReachTheDevicesOwnSpelling) {
 TEST_F(Safety, ADeviceMissingAFolderIsLeftAsItWas) {
     SimDevices devices({"127.0.8.2,fault=no-images"});
     ASSERT_TRUE(devices.ready());
-    const QString firmware = dir.filePath("fw");
-    ASSERT_TRUE(WriteFile(firmware + "/main.bin", "main"));
-    ASSERT_TRUE(WriteFile(firmware + "/Doc/manual.pdf", "manual"));
-    ASSERT_TRUE(WriteFile(firmware + "/Images/logo.bmp", "logo"));
+    const QString firmware = Firmware("Doc", "Images");
     ASSERT_TRUE(WriteFile(devices.Path("127.0.8.2", "RFA/Doc/kept.pdf"), "kept"));
     const auto before = Tree(devices, "127.0.8.2");
     const QString list = WriteList(dir.filePath("list.vgl"), {"127.0.8.2"});

@@ -28,8 +28,8 @@ namespace {
 class CtlSignal : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        devices = new SimDevices({"127.0.2.12,throttle=2000", "127.0.2.13,throttle=2000",
-                                  "127.0.2.14,throttle=2000"});
+        devices = new SimDevices(
+            {"127.0.2.12,throttle=2000", "127.0.2.13,throttle=2000", "127.0.2.14,throttle=2000"});
     }
     static void TearDownTestSuite() { delete devices; }
     void SetUp() override {
