@@ -78,6 +78,18 @@ QString AddressBookDamage(const QByteArray& data) {
     return {};
 }
 
+QString AddressBookRefusal(const QByteArray& data) {
+    if (data.size() != AddressBookFileSize) {
+        return QStringLiteral("%1 bytes, not the %2 of an address book")
+            .arg(data.size())
+            .arg(AddressBookFileSize);
+    }
+    if (std::all_of(data.begin(), data.begin() + AddressBlockSize, [](char c) { return c == 0; })) {
+        return QStringLiteral("its header block is empty: no gateway");
+    }
+    return {};
+}
+
 void WriteAddressBook(const AddressBook& book, const QString& path) {
     WriteFileAtomically(path, EncodeAddressBook(book));
 }

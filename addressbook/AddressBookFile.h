@@ -20,6 +20,11 @@ void DecodeAddressBook(const QByteArray& data, AddressBook& book);
 // more lenient (a short last block is ignored); comparisons insist on it.
 QString AddressBookDamage(const QByteArray& data);
 
+// Empty when data is an address book as the editor writes it: exactly 13,770
+// bytes whose header block is in use. Otherwise why it is not, for a file that
+// is about to go to a device or to replace a kept copy.
+QString AddressBookRefusal(const QByteArray& data);
+
 // File forms of the two above; failures surface as FileError. Writing replaces
 // an earlier file only once all of the new one is on disk.
 void WriteAddressBook(const AddressBook& book, const QString& path);

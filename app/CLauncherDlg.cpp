@@ -3,7 +3,10 @@
 #include <QFileInfo>
 #include <QPushButton>
 
+#include "addressbook/AddressBookFile.h"
 #include "addressbook/CAddressBookDlg.h"
+#include "app/FileError.h"
+#include "app/FileIo.h"
 #include "app/FileTypeRegistration.h"
 #include "app/Help.h"
 #include "app/Platform.h"
@@ -11,6 +14,7 @@
 #include "resources/ResourceIds.h"
 #include "resources/Texts.h"
 #include "transfer/CDownloadDlg.h"
+#include "transfer/FirmwarePlan.h"
 #include "upgrade/CUpgradeDlg.h"
 
 CLauncherDlg::CLauncherDlg(const QString& commandLine)
@@ -112,9 +116,30 @@ void CLauncherDlg::OnFirmwareUpgrade() {
     RunUpgrade(UpgradeMode::Firmware, platform::BrowseForFolder(texts::FolderTitle));
 }
 
+QString CLauncherDlg::SourceRefusal(UpgradeMode mode, const QString& source) {
+    if (mode == UpgradeMode::AddressBook) {
+        const QString refusal = AddressBookRefusal(ReadWholeFile(source));
+        return refusal.isEmpty() ? refusal : source + " is not an address book: " + refusal;
+    }
+    if (QString refusal = FirmwareFolderRefusal(source, {}); !refusal.isEmpty()) {
+        return refusal;  // a file system's root, before walking it
+    }
+    return FirmwareFolderRefusal(source, PlanFirmware(source));
+}
+
 void CLauncherDlg::RunUpgrade(UpgradeMode mode, const QString& source) {
     if (source.isEmpty()) {
         return;  // cancelled
+    }
+    // A source that would do harm on every device opens no upgrade window.
+    try {
+        if (const QString refusal = SourceRefusal(mode, source); !refusal.isEmpty()) {
+            platform::MessageBox(refusal);
+            return;
+        }
+    } catch (const FileError& e) {
+        platform::MessageBox(e.Report(), platform::Icon::Stop);
+        return;
     }
     CUpgradeDlg upgrade;
     upgrade.m_nMode = mode;

@@ -37,6 +37,10 @@ private:
     // Runs a button's command unless a task window is open already: a button
     // pressed by an accessibility client while one is open does nothing.
     void OneTaskAtATime(void (CLauncherDlg::*command)());
+    // Why the chosen file or folder is not sent: an address book that is not
+    // whole, or a firmware folder that is a file system's root or beyond the
+    // limits. Empty when it may go. Throws FileError.
+    static QString SourceRefusal(UpgradeMode mode, const QString& source);
 
     bool m_bTaskOpen = false;
     QString m_commandLine;

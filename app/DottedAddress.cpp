@@ -1,5 +1,6 @@
 #include "app/DottedAddress.h"
 
+#include <QList>
 #include <algorithm>
 #include <cctype>
 
@@ -64,4 +65,14 @@ Octets TakeAddress(const FormAddress& address) {
 
 FormAddress FilledAddress(const Octets& octets) {
     return {octets[0], octets[1], octets[2], octets[3]};
+}
+
+bool IsDottedIPv4(const QByteArray& text) {
+    const QList<QByteArray> parts = text.split('.');
+    return parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](const QByteArray& part) {
+               return !part.isEmpty() && part.size() <= 3 &&
+                      std::all_of(part.begin(), part.end(),
+                                  [](char c) { return c >= '0' && c <= '9'; }) &&
+                      part.toInt() <= 255;
+           });
 }

@@ -20,6 +20,8 @@ A device is ADDRESS followed by comma-separated options:
         fail-once     the first login is refused, later ones succeed
         drop-upload   the connection is cut in the middle of every upload
         truncate      an upload is stored with only its first half
+        flip-byte     an upload is stored with its middle byte changed, so
+                      its size is right and its content is not
         silent        the device accepts connections and never answers
     throttle=BYTES    the device's link moves at most BYTES per second, all
                       its transfers together
@@ -29,17 +31,22 @@ A device is ADDRESS followed by comma-separated options:
                       the device comes MS milliseconds late
     connections=N     the device takes at most N connections at once
                       (default 64); more are refused with "421"
+    hash=COMMAND      the device lists COMMAND in FEAT and answers it with a
+                      file's digest: HASH (SHA-256 selected), XSHA256, XSHA1,
+                      XMD5 or XCRC (CRC-32)
 
 With --log FILE, every command a device receives is appended to FILE as one
 line: ADDRESS SESSION COMMAND [ARGUMENT], the argument of PASS left out.
 """
 
 import argparse
+import hashlib
 import os
 import socket
 import sys
 import threading
 import time
+import zlib
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import ActiveDTP, DTPHandler, FTPHandler
@@ -48,13 +55,22 @@ from pyftpdlib.servers import FTPServer
 
 EMPTY_USER = "(empty user name)"
 FAULTS = {"no-rfa", "no-images", "no-doc", "refuse-login", "fail-once", "drop-upload",
-          "truncate", "silent"}
+          "truncate", "flip-byte", "silent"}
+# A hash command and the digest it answers with: (algorithm, digest of bytes).
+HASHES = {
+    "HASH": ("SHA-256", lambda data: hashlib.sha256(data).hexdigest()),
+    "XSHA256": ("SHA-256", lambda data: hashlib.sha256(data).hexdigest()),
+    "XSHA1": ("SHA-1", lambda data: hashlib.sha1(data).hexdigest()),
+    "XMD5": ("MD5", lambda data: hashlib.md5(data).hexdigest()),
+    "XCRC": ("CRC32", lambda data: "%08X" % zlib.crc32(data)),
+}
 
 
 def parse_device(text):
     parts = text.split(",")
     device = {"address": parts[0], "user": "admin", "password": "admin", "faults": set(),
-              "throttle": 0, "confirm-delay": 0.0, "latency": 0.0, "connections": 64}
+              "throttle": 0, "confirm-delay": 0.0, "latency": 0.0, "connections": 64,
+              "hash": None}
     for option in parts[1:]:
         key, _, value = option.partition("=")
         if key == "fault":
@@ -68,6 +84,10 @@ def parse_device(text):
         elif key == "latency":
             device[key] = float(value) / 1000
         elif key in ("user", "password"):
+            device[key] = value
+        elif key == "hash":
+            if value not in HASHES:
+                raise SystemExit("unknown hash command: " + value)
             device[key] = value
         else:
             raise SystemExit("unknown option: " + option)
@@ -149,6 +169,7 @@ def handler_for(device, home, log):
     confirm_delay = device["confirm-delay"]
 
     link = Link(device["throttle"]) if device["throttle"] else None
+    hash_command = device["hash"]
 
     class DataHandler(DTPHandler):
         """Data connections of one device share its link speed."""
@@ -231,6 +252,32 @@ def handler_for(device, home, log):
             if "truncate" in faults:
                 with open(file, "r+b") as f:
                     f.truncate(os.path.getsize(file) // 2)
+            if "flip-byte" in faults and os.path.getsize(file) > 0:
+                with open(file, "r+b") as f:
+                    f.seek(os.path.getsize(file) // 2)
+                    byte = f.read(1)
+                    f.seek(-1, os.SEEK_CUR)
+                    f.write(bytes([byte[0] ^ 0xFF]))
+
+        def ftp_FEAT(self, line):
+            if hash_command:
+                extra = ("HASH SHA-256*" if hash_command == "HASH" else hash_command)
+                self._extra_feats = [extra]
+            super().ftp_FEAT(line)
+
+        def answer_hash(self, path):
+            algorithm, digest = HASHES[hash_command]
+            try:
+                with open(path, "rb") as f:
+                    data = f.read()
+            except OSError as error:
+                self.respond("550 %s." % error.strerror)
+                return
+            if hash_command == "HASH":
+                self.respond("213 %s 0-%d %s %s" % (algorithm, max(len(data) - 1, 0),
+                                                    digest(data), self.fs.fs2ftp(path)))
+            else:
+                self.respond("213 " + digest(data))
 
         # Latency: replies, the closing after the last one, and active-mode
         # data connections go out late, in the order they were made.
@@ -257,6 +304,10 @@ def handler_for(device, home, log):
             else:
                 super()._make_eport(ip, port)
 
+    if hash_command:
+        DeviceHandler.proto_cmds = dict(DeviceHandler.proto_cmds, **{hash_command: dict(
+            perm="r", auth=True, arg=True, help="Syntax: %s <SP> file-name" % hash_command)})
+        setattr(DeviceHandler, "ftp_" + hash_command, DeviceHandler.answer_hash)
     DeviceHandler.authorizer.add_user(device["user"] or EMPTY_USER, device["password"], home,
                                       perm="elradfmwMT")
     return DeviceHandler

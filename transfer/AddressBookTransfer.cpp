@@ -1,5 +1,11 @@
 #include "transfer/AddressBookTransfer.h"
 
+#include <QFile>
+#include <optional>
+
+#include "addressbook/AddressBookFile.h"
+#include "app/FileError.h"
+#include "app/FileIo.h"
 #include "transfer/FtpSession.h"
 
 namespace {
@@ -23,6 +29,24 @@ bool OpenRemoteFolder(FtpSession& ftp, ProgressReport& progress) {
     progress.SetLine1(kRemoteLine);
     ShowStep(progress, 1);
     return true;
+}
+
+// The fetched file, or why it is not kept.
+std::optional<QByteArray> FetchAddressBook(FtpSession& ftp, Keep keep, TransferFailure& failure) {
+    const bool whole = keep == Keep::WholeAddressBook;
+    auto data = ftp.Fetch(kRemoteAddressBook, AddressBookFileSize,
+                          whole ? AddressBookFileSize : ftp_limits::kMaxDownloadBytes);
+    failure = ftp.failure();
+    if (whole && failure.reason == FailureReason::TooLarge) {
+        failure = {FailureReason::NotAnAddressBook,
+                   QStringLiteral("more than %1 bytes").arg(AddressBookFileSize).toUtf8()};
+    } else if (whole && data) {
+        if (const QString refusal = AddressBookRefusal(*data); !refusal.isEmpty()) {
+            failure = {FailureReason::NotAnAddressBook, refusal.toUtf8()};
+            return std::nullopt;
+        }
+    }
+    return data;
 }
 
 }  // namespace
@@ -49,14 +73,29 @@ TransferResult UploadAddressBook(const QString& sourcePath, const DeviceEntry& d
 }
 
 bool DownloadAddressBook(ProgressReport& progress, const DeviceEntry& device,
-                         const QString& localPath, TransferFailure* failure) {
+                         const QString& localPath, TransferFailure* failure, Keep keep) {
     progress.Reset();
     progress.SetCaption(QStringLiteral("Download AddressBook"));
     FtpSession ftp(device.ipAddress, device.userId, device.password,
                    [&progress] { return progress.Poll(); });
-    if (!OpenRemoteFolder(ftp, progress) || !ftp.Get(kRemoteAddressBook, localPath)) {
+    TransferFailure why;
+    std::optional<QByteArray> data;
+    if (OpenRemoteFolder(ftp, progress)) {
+        data = FetchAddressBook(ftp, keep, why);
+    } else {
+        why = ftp.failure();
+    }
+    if (data) {
+        try {
+            WriteFileAtomically(localPath, *data);
+        } catch (const FileError&) {
+            data.reset();
+            why = {FailureReason::LocalFile, QFile::encodeName(localPath)};
+        }
+    }
+    if (!data) {
         if (failure) {
-            *failure = ftp.failure();
+            *failure = why;
         }
         return false;
     }

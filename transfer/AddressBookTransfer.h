@@ -15,9 +15,16 @@ inline constexpr char kRemoteAddressBook[] = "Addrbook.cpe";
 TransferResult UploadAddressBook(const QString& sourcePath, const DeviceEntry& device,
                                  ProgressReport& progress, const TransferHooks& hooks = {});
 
+// What a download keeps.
+enum class Keep {
+    Anything,          // whatever the device holds, as the download window does
+    WholeAddressBook,  // only a file that AddressBookRefusal passes (NotAnAddressBook)
+};
+
 // Gets /RFA/Addrbook.cpe into localPath (replaced only when the whole file has
-// arrived) after resetting and captioning the progress window. Does not probe
-// and does not hide the window: the caller reports a failure while it shows.
-// A failure's reason goes into *failure where one is given.
+// arrived, and kept) after resetting and captioning the progress window. Does
+// not probe and does not hide the window: the caller reports a failure while
+// it shows. A failure's reason goes into *failure where one is given.
 bool DownloadAddressBook(ProgressReport& progress, const DeviceEntry& device,
-                         const QString& localPath, TransferFailure* failure = nullptr);
+                         const QString& localPath, TransferFailure* failure = nullptr,
+                         Keep keep = Keep::Anything);

@@ -1,9 +1,10 @@
 #include "transfer/FirmwarePlan.h"
 
+#include <sys/stat.h>
 #include <QFile>
 #include <filesystem>
+
 #include <functional>
-#include <set>
 
 #include "transfer/FtpSession.h"
 
@@ -28,16 +29,19 @@ void ForEachEntry(const fs::path& folder,
     }
 }
 
-// What the walk does with an entry, links followed: folders are entered,
-// regular files sent, and anything else (a named pipe, a device, a socket, a
-// broken link) passed over, since reading it could wait for ever.
-enum class EntryKind { Folder, File, Other };
+// What the walk does with an entry, links not followed: folders are entered,
+// regular files sent, links noted and passed over, and anything else (a named
+// pipe, a device, a socket) passed over, since reading it could wait for ever.
+enum class EntryKind { Folder, File, Link, Other };
 
 EntryKind KindOf(const fs::directory_entry& entry, qint64* size = nullptr) {
     std::error_code error;
-    const fs::file_status status = entry.status(error);
+    const fs::file_status status = entry.symlink_status(error);
     if (error) {
         return EntryKind::Other;
+    }
+    if (fs::is_symlink(status)) {
+        return EntryKind::Link;
     }
     if (fs::is_directory(status)) {
         return EntryKind::Folder;
@@ -56,22 +60,15 @@ QByteArray NameOf(const fs::path& path) {
     return QByteArray::fromStdString(path.filename().native());
 }
 
-struct Walk {
-    std::vector<SentFile>& files;
-    // Folders already walked, so that a link back up the tree cannot loop.
-    std::set<fs::path> seen;
+QString LocalName(const fs::path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
 
-    bool Enter(const fs::path& folder) {
-        std::error_code error;
-        const fs::path real = fs::canonical(folder, error);
-        return !error && seen.insert(real).second;
-    }
+struct Walk {
+    FirmwarePlan& plan;
 
     // remoteDirectory is the folder's place below /RFA, ending in "/".
     void Folder(const fs::path& folder, const QByteArray& remoteDirectory) {
-        if (!Enter(folder)) {
-            return;
-        }
         ForEachEntry(folder, [&](const fs::directory_entry& entry) {
             qint64 size = 0;
             switch (KindOf(entry, &size)) {
@@ -79,9 +76,12 @@ struct Walk {
                     Folder(entry.path(), remoteDirectory + NameOf(entry.path()) + '/');
                     break;
                 case EntryKind::File:
-                    files.push_back(
-                        {QFile::decodeName(QByteArray::fromStdString(entry.path().native())),
-                         remoteDirectory, NameOf(entry.path()), size});
+                    plan.files.push_back(
+                        {LocalName(entry.path()), remoteDirectory, NameOf(entry.path()), size});
+                    plan.bytes += size;
+                    break;
+                case EntryKind::Link:
+                    plan.linksPassed.push_back(LocalName(entry.path()));
                     break;
                 case EntryKind::Other:
                     break;
@@ -125,16 +125,50 @@ FirmwarePlan PlanFirmware(const QString& firmwareFolder) {
     if (subfolders.images) {
         plan.foldersToClear.push_back("/RFA/Images/");
     }
-    Walk{plan.files, {}}.Folder(LocalPath(firmwareFolder), kRemoteRoot);
+    Walk{plan}.Folder(LocalPath(firmwareFolder), kRemoteRoot);
     return plan;
+}
+
+bool IsFileSystemRoot(const QString& folder) {
+    std::error_code error;
+    const fs::path real = fs::canonical(firmware::LocalPath(folder), error);
+    if (error) {
+        return false;
+    }
+    struct stat own {
+    }, parent{};
+    return real == real.root_path() ||
+           (::stat(real.c_str(), &own) == 0 && ::stat(real.parent_path().c_str(), &parent) == 0 &&
+            own.st_dev != parent.st_dev);
+}
+
+QString FirmwareFolderRefusal(const QString& firmwareFolder, const FirmwarePlan& plan) {
+    if (IsFileSystemRoot(firmwareFolder)) {
+        return firmwareFolder + " is the root of a file system";
+    }
+    if (plan.files.size() > kMaxFirmwareFiles) {
+        return QStringLiteral("%1 holds more than %2 files")
+            .arg(firmwareFolder)
+            .arg(kMaxFirmwareFiles);
+    }
+    if (plan.bytes > kMaxFirmwareBytes) {
+        return QStringLiteral("%1 holds more than %2 bytes")
+            .arg(firmwareFolder)
+            .arg(kMaxFirmwareBytes);
+    }
+    return {};
 }
 
 std::optional<QList<QByteArray>> NamesToClear(FtpSession& ftp, const QByteArray& directory) {
     if (!ftp.ChangeDirectory(directory)) {
         return std::nullopt;
     }
+    const auto listing = ftp.ListNames();
+    if (!listing && ftp.failure().reason == FailureReason::TooLarge) {
+        return std::nullopt;
+    }
     QList<QByteArray> names;
-    for (const QByteArray& entry : ftp.ListNames().value_or(QList<QByteArray>{})) {
+    for (const QByteArray& entry : listing.value_or(QList<QByteArray>{})) {
         const QByteArray name = firmware::ListedName(entry);
         if (name.contains('.') && IsSafeFtpName(name)) {  // no other can be deleted
             names.append(name);

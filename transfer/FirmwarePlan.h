@@ -21,17 +21,33 @@ struct FirmwarePlan {
     // lists them, each with its remote directory below /RFA (in the local
     // letter case) and its size.
     std::vector<SentFile> files;
+    qint64 bytes = 0;  // of all the files
+    // The symbolic links the walk passed over, local paths.
+    std::vector<QString> linksPassed;
 };
 
-// Walks the folder: folders are entered (a link back up the tree only once),
-// regular files planned, anything else (a named pipe, a socket, a broken link)
-// passed over. A missing folder plans nothing.
+// Walks the folder without following symbolic links: a link is passed over
+// (and noted) wherever it points, so nothing outside the folder is sent. Real
+// folders are entered, regular files planned, anything else (a named pipe, a
+// socket) passed over. A missing folder plans nothing.
 FirmwarePlan PlanFirmware(const QString& firmwareFolder);
+
+// The most a firmware folder may hold, in files and in bytes.
+constexpr size_t kMaxFirmwareFiles = 10000;
+constexpr qint64 kMaxFirmwareBytes = 2000000000;
+
+// Empty when the folder may go to devices, otherwise why not: it is a file
+// system's root, or its plan holds more files or bytes than the limits. A
+// root is refused before any walk: ask with an empty plan first.
+QString FirmwareFolderRefusal(const QString& firmwareFolder, const FirmwarePlan& plan);
+// True when the folder is the root of a file system (of its mount).
+bool IsFileSystemRoot(const QString& folder);
 
 // The names that clearing a remote folder deletes: the entries of its listing
 // that have a period once ListedName has trimmed them, and that an FTP command
-// can name (IsSafeFtpName). Enters the folder;
-// nullopt when it cannot. A listing that fails or is empty names nothing.
+// can name (IsSafeFtpName). Enters the folder; nullopt when it cannot, or when
+// the listing is too long (TooLarge). A listing that fails otherwise, or is
+// empty, names nothing.
 std::optional<QList<QByteArray>> NamesToClear(FtpSession& ftp, const QByteArray& directory);
 
 namespace firmware {

@@ -52,21 +52,22 @@ TransferResult UploadFirmware(const QString& firmwareFolder, const DeviceEntry& 
         hooks.Note(ftp.failure());
         return TransferFtpFailed;
     }
-    return UploadFirmwarePlan(ftp, PlanFirmware(firmwareFolder), progress, hooks);
-}
-
-TransferResult UploadFirmwarePlan(FtpSession& ftp, const FirmwarePlan& plan,
-                                  ProgressReport& progress, const TransferHooks& hooks) {
+    const FirmwarePlan plan = PlanFirmware(firmwareFolder);
     for (const QByteArray& folder : plan.foldersToClear) {
         if (!firmware::ClearRemoteFolder(ftp, folder)) {
             hooks.Note(ftp.failure());
             return TransferFtpFailed;
         }
     }
-    progress.StepBar().SetRange(0, static_cast<int>(plan.files.size()));
+    return SendFiles(ftp, plan.files, progress, hooks);
+}
+
+TransferResult SendFiles(FtpSession& ftp, const std::vector<SentFile>& files,
+                         ProgressReport& progress, const TransferHooks& hooks) {
+    progress.StepBar().SetRange(0, static_cast<int>(files.size()));
     progress.StepBar().SetStep(1);
     bool failed = false;
-    for (const SentFile& file : plan.files) {
+    for (const SentFile& file : files) {
         if (!firmware::SendFile(ftp, file, progress, hooks)) {
             failed = true;
             hooks.Note(ftp.failure());

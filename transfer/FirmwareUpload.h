@@ -18,7 +18,8 @@ class FtpSession;
 TransferResult UploadFirmware(const QString& firmwareFolder, const DeviceEntry& device,
                               ProgressReport& progress, const TransferHooks& hooks = {});
 
-// The upload's work once the device answered and the connection is logged in:
-// clears the plan's folders, then puts its files.
-TransferResult UploadFirmwarePlan(FtpSession& ftp, const FirmwarePlan& plan,
-                                  ProgressReport& progress, const TransferHooks& hooks);
+// Puts the files in order, each into its remote directory, stepping the step
+// bar per file over a range of all of them. A file whose directory change or
+// put fails makes the result TransferFtpFailed; the files after it still go.
+TransferResult SendFiles(FtpSession& ftp, const std::vector<SentFile>& files,
+                         ProgressReport& progress, const TransferHooks& hooks);

@@ -4,9 +4,7 @@
 #include <sys/socket.h>
 
 #include <QFile>
-#include <algorithm>
 
-#include "transfer/FtpLimits.h"
 #include "transfer/FtpSession.h"
 
 namespace ftp_callbacks {
@@ -14,12 +12,18 @@ namespace ftp_callbacks {
 CURL* Handle(void* curl) { return static_cast<CURL*>(curl); }
 
 size_t AppendTo(char* data, size_t size, size_t count, void* target) {
-    auto* buffer = static_cast<QByteArray*>(target);
+    auto* sink = static_cast<Sink*>(target);
     const size_t bytes = size * count;
-    if (buffer->size() + static_cast<qsizetype>(bytes) > ftp_limits::kMaxDownloadBytes) {
+    if (sink->received + static_cast<qint64>(bytes) > sink->limit) {
+        sink->overflowed = true;
         return 0;
     }
-    buffer->append(data, static_cast<qsizetype>(bytes));
+    sink->received += static_cast<qint64>(bytes);
+    if (sink->digest) {
+        sink->digest->addData(QByteArrayView(data, static_cast<qsizetype>(bytes)));
+    } else {
+        sink->data.append(data, static_cast<qsizetype>(bytes));
+    }
     return bytes;
 }
 
@@ -30,10 +34,8 @@ size_t ReadFrom(char* data, size_t size, size_t count, void* source) {
 
 size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
-int Progress(void* session, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
-             curl_off_t uploaded) {
-    const qint64 bytes = std::max({downloadTotal, downloaded, uploadTotal, uploaded});
-    return static_cast<FtpSession*>(session)->KeepGoing(bytes) ? 0 : 1;
+int Progress(void* session, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<FtpSession*>(session)->KeepGoing() ? 0 : 1;
 }
 
 // Active mode opens a listening socket through the same call, with port 0; a

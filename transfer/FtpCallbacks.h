@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <QByteArray>
+#include <QCryptographicHash>
 #include <cstddef>
 
 // What libcurl calls back during an FtpSession's operations.
@@ -9,7 +11,17 @@ namespace ftp_callbacks {
 
 CURL* Handle(void* curl);
 
-// Appends to the QByteArray at target, refusing more than a download may hold.
+// What a download or a listing collects, up to a limit: its bytes, or only
+// their digest where one is given.
+struct Sink {
+    QByteArray data;
+    qint64 limit = 0;
+    QCryptographicHash* digest = nullptr;
+    qint64 received = 0;
+    bool overflowed = false;
+};
+
+// Appends to the Sink at target, refusing (and noting) more than its limit.
 size_t AppendTo(char* data, size_t size, size_t count, void* target);
 // Reads from the QFile at source.
 size_t ReadFrom(char* data, size_t size, size_t count, void* source);

@@ -13,4 +13,9 @@ std::chrono::milliseconds TransferDeadline(qint64 bytes) {
                                 FinalReplyTimeoutS(bytes));
 }
 
+std::chrono::seconds DeviceTimeLimit(size_t files, qint64 bytes) {
+    return std::chrono::seconds(kDeviceBaseS + kDevicePerFileS * static_cast<long>(files) +
+                                bytes / kDeviceBytesPerS);
+}
+
 }  // namespace ftp_limits

@@ -43,12 +43,11 @@ QByteArray FtpSession::Url(const QByteArray& directory, const QByteArray& name) 
     return url + name.toPercentEncoding();
 }
 
-bool FtpSession::KeepGoing(qint64 bytes) {
+bool FtpSession::KeepGoing() {
     if (m_poll && !m_poll()) {
         return false;
     }
-    const auto elapsed = std::chrono::steady_clock::now() - m_started;
-    m_deadlinePassed = elapsed > ftp_limits::TransferDeadline(bytes);
+    m_deadlinePassed = std::chrono::steady_clock::now() - m_started > m_deadline;
     return !m_deadlinePassed;
 }
 
@@ -88,6 +87,7 @@ void FtpSession::Prepare(const QByteArray& url) {
 
 bool FtpSession::Perform(const Step& step) {
     m_started = std::chrono::steady_clock::now();
+    m_deadline = ftp_limits::TransferDeadline(step.bytes);
     m_deadlinePassed = false;
     m_reopenRefused = false;
     const CURLcode code = curl_easy_perform(Handle(m_curl));
@@ -203,7 +203,7 @@ bool FtpSession::Put(const QString& localPath, const QByteArray& remoteName, qin
     curl_easy_setopt(curl, CURLOPT_READDATA, &file);
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, ftp_limits::FinalReplyTimeoutS(size));
-    if (!Perform({"put", remotePath, FailureReason::PutRefused})) {
+    if (!Perform({"put", remotePath, FailureReason::PutRefused, size})) {
         return file.error() == QFile::NoError
                    ? false
                    : Fail(FailureReason::LocalFile, QFile::encodeName(localPath));
@@ -214,45 +214,54 @@ bool FtpSession::Put(const QString& localPath, const QByteArray& remoteName, qin
     return true;
 }
 
-bool FtpSession::Get(const QByteArray& remoteName, const QString& localPath) {
+std::optional<QByteArray> FtpSession::Fetch(const QByteArray& remoteName, qint64 expectedBytes,
+                                            qint64 maxBytes, QCryptographicHash* digestOnly) {
     const QByteArray remotePath = m_directory + remoteName;
     if (!IsSafeFtpName(remoteName)) {
-        return Fail(FailureReason::GetRefused, remotePath);
+        Fail(FailureReason::GetRefused, remotePath);
+        return std::nullopt;
     }
-    QByteArray content;
+    Sink sink{{}, maxBytes, digestOnly};
     CURL* curl = Handle(m_curl);
     Prepare(Url(m_directory, remoteName));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendTo);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &content);
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, ftp_limits::kFinalReplyFloorS);
-    if (!Perform({"get", remotePath, FailureReason::GetRefused})) {
-        return false;
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     ftp_limits::FinalReplyTimeoutS(expectedBytes));
+    if (!Perform({"get", remotePath, FailureReason::GetRefused, expectedBytes})) {
+        if (sink.overflowed) {
+            Fail(FailureReason::TooLarge, remotePath);
+        }
+        return std::nullopt;
     }
-    try {
-        WriteFileAtomically(localPath, content);
-    } catch (const FileError&) {
-        return Fail(FailureReason::LocalFile, QFile::encodeName(localPath));
-    }
-    return true;
+    return std::move(sink.data);
 }
 
 std::optional<QList<QByteArray>> FtpSession::ListNames() {
-    QByteArray listing;
+    using ftp_limits::kMaxListingBytes;
+    Sink listing{{}, kMaxListingBytes};
     CURL* curl = Handle(m_curl);
     Prepare(Url(m_directory));
     curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendTo);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
-    if (!Perform({"list", m_directory})) {
+    if (!Perform({"list", m_directory, FailureReason::None, kMaxListingBytes})) {
+        if (listing.overflowed) {
+            Fail(FailureReason::TooLarge, "list " + m_directory);
+        }
         return std::nullopt;
     }
     QList<QByteArray> names;
-    for (QByteArray line : listing.split('\n')) {
+    for (QByteArray line : listing.data.split('\n')) {
         if (line.endsWith('\r')) {
             line.chop(1);
         }
         if (!line.isEmpty()) {
             names.append(line);
+        }
+        if (names.size() > ftp_limits::kMaxListingNames) {
+            Fail(FailureReason::TooLarge, "list " + m_directory);
+            return std::nullopt;
         }
     }
     return names;
@@ -276,18 +285,44 @@ bool FtpSession::Delete(const QByteArray& name) {
     return sent;
 }
 
-std::optional<qint64> FtpSession::RemoteSize(const QByteArray& name) {
-    if (!IsSafeFtpName(name)) {
+std::optional<QList<QByteArray>> FtpSession::Command(const QByteArray& line) {
+    if (!IsSafeFtpName(line)) {
         return std::nullopt;
     }
+    // The leading "*" keeps the connection when the device refuses the command.
+    curl_slist* commands = curl_slist_append(nullptr, ("*" + line).constData());
+    Sink replies{{}, ftp_limits::kMaxListingBytes};
     CURL* curl = Handle(m_curl);
-    Prepare(Url(m_directory, name));
+    Prepare(Url(m_directory));
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    curl_off_t size = -1;
-    if (!Perform({"size", m_directory + name}) ||
-        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size) != CURLE_OK ||
-        size < 0) {
+    curl_easy_setopt(curl, CURLOPT_QUOTE, commands);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, AppendTo);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &replies);
+    const bool sent = Perform({"command", line.left(line.indexOf(' '))});
+    curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
+    curl_slist_free_all(commands);
+    if (!sent) {
         return std::nullopt;
     }
-    return static_cast<qint64>(size);
+    // The command's reply comes first: "ddd text", or "ddd-" lines up to "ddd ".
+    QList<QByteArray> reply;
+    for (QByteArray text : replies.data.split('\n')) {
+        text = text.trimmed();
+        reply.append(text);
+        if (text.size() >= 4 && text[3] == ' ' && text.left(3) == reply.front().left(3)) {
+            break;
+        }
+    }
+    return reply;
+}
+
+const QList<QByteArray>& FtpSession::Features() {
+    if (!m_features) {
+        m_features = QList<QByteArray>{};
+        const auto reply = Command("FEAT");
+        if (reply && !reply->isEmpty() && reply->front().startsWith("211")) {
+            m_features = reply->mid(1, reply->size() - 2);
+        }
+    }
+    return *m_features;
 }

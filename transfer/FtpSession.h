@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QList>
 #include <QString>
 #include <chrono>
@@ -36,22 +37,31 @@ public:
     bool ChangeDirectory(const QByteArray& directory);
     // Into the current directory; a remote file of that name is replaced.
     bool Put(const QString& localPath, const QByteArray& remoteName, qint64* bytesSent = nullptr);
-    // From the current directory; the local file is replaced only when all of it arrived.
-    bool Get(const QByteArray& remoteName, const QString& localPath);
-    // The names in the current directory; nullopt when the listing fails.
+    // A file of the current directory into memory. Its deadline comes from
+    // expectedBytes; a file of more than maxBytes fails as TooLarge. With
+    // digestOnly, the content only goes into that digest, and the answer is empty.
+    std::optional<QByteArray> Fetch(const QByteArray& remoteName, qint64 expectedBytes,
+                                    qint64 maxBytes, QCryptographicHash* digestOnly = nullptr);
+    // The names in the current directory; nullopt when the listing fails, or
+    // (as TooLarge) when it is longer than a device's folder can be.
     std::optional<QList<QByteArray>> ListNames();
     // Asks the device to delete a file of the current directory. A refused
     // deletion is passed over and keeps the connection: false only when the
     // request itself could not be made.
     bool Delete(const QByteArray& name);
-    std::optional<qint64> RemoteSize(const QByteArray& name);
+    // The reply lines of a command the device answers on the control
+    // connection (such as "XSHA256 /RFA/main.bin"); nullopt when the request
+    // could not be made. A refusal is a reply like any other.
+    std::optional<QList<QByteArray>> Command(const QByteArray& line);
+    // The device's FEAT lines, asked for once per session; empty when it has none.
+    const QList<QByteArray>& Features();
 
     const QByteArray& currentDirectory() const { return m_directory; }
     // Why the last operation failed; empty after one that succeeded.
     const TransferFailure& failure() const { return m_failure; }
 
     // For libcurl's callbacks.
-    bool KeepGoing(qint64 bytes);
+    bool KeepGoing();
     bool MayOpenControlConnection();
 
 private:
@@ -60,6 +70,7 @@ private:
         const char* verb;                             // "login", "cwd", "put", ...
         QByteArray path;                              // the remote directory or file
         FailureReason refusal = FailureReason::None;  // what the server's "no" means
+        qint64 bytes = 0;  // what it moves, as far as this side knows, for its deadline
     };
 
     void Prepare(const QByteArray& url);
@@ -78,7 +89,9 @@ private:
     bool m_controlOpened = false;
     bool m_reopenRefused = false;  // the running operation found the connection gone
     bool m_loggedIn = false;
-    // The running operation's start and whether its deadline passed.
+    std::optional<QList<QByteArray>> m_features;
+    // The running operation's start, its deadline and whether it passed.
     std::chrono::steady_clock::time_point m_started;
+    std::chrono::milliseconds m_deadline{0};
     bool m_deadlinePassed = false;
 };

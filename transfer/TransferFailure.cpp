@@ -24,6 +24,12 @@ const char* ReasonName(FailureReason reason) {
             return "local-file";
         case FailureReason::VerifyMismatch:
             return "verify-mismatch";
+        case FailureReason::NotAnAddressBook:
+            return "not-an-address-book";
+        case FailureReason::TooLarge:
+            return "too-large";
+        case FailureReason::DeviceTimeout:
+            return "device-timeout";
         case FailureReason::Aborted:
             return "aborted";
         case FailureReason::Halted:

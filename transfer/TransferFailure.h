@@ -6,18 +6,21 @@
 // the outcome; the command line reports the reason with its detail.
 enum class FailureReason {
     None,
-    NoAnswer,        // no echo reply to the probe
-    ConnectFailed,   // the FTP connection was refused or timed out
-    LoginRefused,    // user or password refused
-    FolderMissing,   // detail: the remote folder
-    PutRefused,      // detail: the remote file; replyCode: the server's reply
-    GetRefused,      // detail: the remote file; replyCode: the server's reply
-    Timeout,         // detail: the step that timed out
-    ConnectionLost,  // the control connection went away part way
-    LocalFile,       // detail: the local file that could not be read or written
-    VerifyMismatch,  // detail: the remote file whose size differs
-    Aborted,         // the user or a signal stopped the run
-    Halted,          // a run's emergency stop kept the device from starting
+    NoAnswer,          // no echo reply to the probe
+    ConnectFailed,     // the FTP connection was refused or timed out
+    LoginRefused,      // user or password refused
+    FolderMissing,     // detail: the remote folder
+    PutRefused,        // detail: the remote file; replyCode: the server's reply
+    GetRefused,        // detail: the remote file; replyCode: the server's reply
+    Timeout,           // detail: the step that timed out
+    ConnectionLost,    // the control connection went away part way
+    LocalFile,         // detail: the local file that could not be read or written
+    VerifyMismatch,    // detail: the remote file whose content differs
+    NotAnAddressBook,  // detail: why a fetched file is not one; the earlier file stays
+    TooLarge,          // detail: the listing or file that held more than the job takes
+    DeviceTimeout,     // the device's overall time limit passed
+    Aborted,           // the user or a signal stopped the run
+    Halted,            // a run's emergency stop kept the device from starting
 };
 
 struct TransferFailure {
@@ -30,5 +33,6 @@ struct TransferFailure {
 
 // The reason's name in reports: "no-answer", "connect-failed", "login-refused",
 // "folder-missing", "put-refused", "get-refused", "timeout", "connection-lost",
-// "local-file", "verify-mismatch", "aborted", "halted"; "" for None.
+// "local-file", "verify-mismatch", "not-an-address-book", "too-large",
+// "device-timeout", "aborted", "halted"; "" for None.
 const char* ReasonName(FailureReason reason);

@@ -20,6 +20,8 @@ public:
     // text), which it converts to the local 8-bit encoding.
     bool ReadString(QByteArray& text);
     bool ReadInt32(int32_t& value);
+    // The bytes not read yet.
+    qsizetype Remaining() const { return m_data.size() - m_pos; }
 
 private:
     enum class Prefix { Length, Wide, Damaged };

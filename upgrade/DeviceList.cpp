@@ -63,6 +63,32 @@ DeviceListLoad DecodeDeviceList(const QByteArray& data, std::vector<DeviceEntry>
     return DeviceListLoad::Loaded;
 }
 
+QString DeviceListDamage(const QByteArray& data) {
+    CountedReader reader(data);
+    QByteArray signature;
+    int32_t count = 0;
+    if (!reader.ReadString(signature) || !reader.ReadInt32(count)) {
+        return {};  // DecodeDeviceList reports the end of the file
+    }
+    if (count < 0) {
+        return QStringLiteral("its row count is negative (%1)").arg(count);
+    }
+    QByteArray text;
+    for (int32_t row = 0; row < count; ++row) {
+        if (!reader.ReadString(text) || !reader.ReadString(text) || !reader.ReadString(text)) {
+            return QStringLiteral("its row count is %1, but only %2 whole rows are present")
+                .arg(count)
+                .arg(row);
+        }
+    }
+    if (reader.Remaining() > 0) {
+        return QStringLiteral("%1 bytes follow the last of its %2 rows (a wrong row count?)")
+            .arg(reader.Remaining())
+            .arg(count);
+    }
+    return {};
+}
+
 DeviceListLoad LoadDeviceList(const QString& path, std::vector<DeviceEntry>& rows) {
     return DecodeDeviceList(ReadWholeFile(path), rows, path);
 }

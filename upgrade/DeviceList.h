@@ -28,6 +28,12 @@ QByteArray EncodeDeviceList(const std::vector<DeviceEntry>& rows);
 DeviceListLoad DecodeDeviceList(const QByteArray& data, std::vector<DeviceEntry>& rows,
                                 const QString& fileName);
 
+// Empty when a device list whose signature DecodeDeviceList accepts is whole:
+// a row count from 0 up, exactly that many rows, and nothing after the last.
+// Otherwise what is wrong. The windows read such a file leniently; the command
+// line refuses it, since a run over part of a list looks like a whole one.
+QString DeviceListDamage(const QByteArray& data);
+
 // File forms of the two above; failures surface as FileError. Saving replaces
 // an earlier file only once the new one is complete; the passwords in it are
 // only scrambled, so a new file is readable by its owner only.

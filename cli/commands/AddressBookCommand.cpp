@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "addressbook/AddressBookFile.h"
+#include "app/DottedAddress.h"
 #include "commands/AddressBookDiffCommand.h"
 #include "commands/CommandSupport.h"
 #include "commands/Commands.h"
@@ -40,8 +41,10 @@ QByteArray BookCsv(const AddressBook& book) {
     csv += CsvLine(
         {"gateway", DottedText(book.gatewayAddress), QByteArray::number(book.gatewayPort), ""});
     for (const AddressRecord& record : book.records) {
-        csv += CsvLine(
-            {"record", record.ipAddress, QByteArray::number(record.port), record.telephoneNumber});
+        // The port as the file holds it, 0 to 65535 (a book read back holds -1 for 65535).
+        csv += CsvLine({"record", record.ipAddress,
+                        QByteArray::number(static_cast<uint16_t>(record.port)),
+                        record.telephoneNumber});
     }
     return csv;
 }
@@ -63,21 +66,30 @@ AddressBook BookFromCsv(const QString& csvPath) {
         if (row.size() != 4) {
             throw bad("expected kind,address,port,telephone");
         }
-        bool ok = false;
-        if (row[0] == "gateway") {
-            book.gatewayAddress = ParseDottedAddress(row[1]);
-            book.gatewayPort = row[2].toUInt(&ok);
-        } else if (row[0] == "record") {
-            if (row[1].size() > 16 || row[3].size() > 36) {
-                throw bad("an address holds at most 16 bytes, a telephone number 36");
-            }
-            book.records.push_back({row[1], row[2].toInt(&ok), row[3]});
-        } else {
+        if (row[0] != "gateway" && row[0] != "record") {
             throw bad("the kind is gateway or record");
         }
-        if (!ok) {
-            throw bad("the port is not a number");
+        if (!IsDottedIPv4(row[1])) {
+            throw bad("not a dotted IPv4 address: " +
+                      QString::fromLocal8Bit(EscapeControls(row[1])));
         }
+        bool ok = false;
+        const uint port = row[2].toUInt(&ok);
+        if (!ok || port > 65535) {
+            throw bad("the port is not a number from 0 to 65535");
+        }
+        if (row[0] == "gateway") {
+            book.gatewayAddress = ParseDottedAddress(row[1]);
+            book.gatewayPort = port;
+        } else if (row[3].size() > 36) {
+            throw bad("a telephone number holds at most 36 bytes");
+        } else {
+            book.records.push_back({row[1], static_cast<int>(port), row[3]});
+        }
+    }
+    if (rows.isEmpty() || (rows.size() == 1 && rows.front().fields.front().toLower() == "kind")) {
+        throw CommandError{InputName(csvPath) +
+                           " holds no gateway and no records: the address book is left as it is"};
     }
     if (book.records.size() > MaxAddressRecords) {
         throw CommandError{
@@ -113,7 +125,9 @@ Command AddAddressBookCommand(CLI::App& app) {
     CLI::App* import = AddSubcommand(
         *command, "import", "Replace the address book with the rows of a CSV file",
         "The rows are as export writes them: kind,address,port,telephone. A heading line, in\n"
-        "any letter case, is skipped, and so is a UTF-8 byte-order mark.");
+        "any letter case, is skipped, and so is a UTF-8 byte-order mark. Every address must\n"
+        "be dotted IPv4 and every port from 0 to 65535; a refused row is named by its line.\n"
+        "A file without rows changes nothing and exits 2.");
     import->add_option("CSV", options->csv, "the CSV file; - for standard input")
         ->type_name("FILE.csv")
         ->required();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "addressbook/AddressBookFile.h"
 #include "commands/CommandSupport.h"
 #include "commands/Commands.h"
 #include "commands/RunCommandOptions.h"
@@ -44,7 +45,8 @@ bool RecordRun(BackupHistory& history, RunResults& run) {
 int Backup(const BackupOptions& options) {
     const FileLock lock(PathArgument(options.list), FileLock::Mode::Exclusive,
                         options.common.waitLock);
-    const auto devices = SelectRows(ReadDevices(PathArgument(options.list)), options.common.only);
+    const auto devices =
+        SelectRows(ReadRunDevices(PathArgument(options.list)), options.common.only);
     const QString folder = PathArgument(options.folder);
     CheckBeforeRun(options.common.output);
     // A folder that cannot hold the history is refused before any device is contacted.
@@ -65,7 +67,9 @@ int Backup(const BackupOptions& options) {
     for (const Device& device : devices) {
         CheckOutput(path(device.entry));
     }
-    const auto results = RunDevices(devices, DownloadJob(path), options.common.run);
+    RunOptions each = options.common.run;
+    DefaultDeviceTimeout(each, 1, AddressBookFileSize);
+    const auto results = RunDevices(devices, DownloadJob(path), each);
     RunResults run{"backup", results};
     const bool recorded = !history || RecordRun(*history, run);
     const int status = Finish(run, options.common.output);
@@ -97,5 +101,6 @@ Command AddBackupCommand(CLI::App& app) {
     command->add_flag("--git", options->git,
                       "keep DIR as a git repository: one commit per run that changes a book");
     AddRunCommandOptions(*command, options->common);
+    AddDeviceTimeout(*command, options->common.run);
     return {command, [options] { return Backup(*options); }};
 }

@@ -5,12 +5,15 @@
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 
+#include "app/DottedAddress.h"
 #include "app/FileError.h"
 #include "common/CommandFiles.h"
 #include "common/TerminalText.h"
 #include "output/Report.h"
+#include "output/TerminalText.h"
 #include "transfer/Probe.h"
 
 std::vector<Device> ReadDevices(const QString& path) {
@@ -20,14 +23,46 @@ std::vector<Device> ReadDevices(const QString& path) {
     try {
         result = DecodeDeviceList(data, rows, InputName(path));
     } catch (const FileError& e) {
-        throw CommandError{e.Report()};
+        const QString damage = DeviceListDamage(data);
+        throw CommandError{
+            damage.isEmpty() ? e.Report() : InputName(path) + ": a damaged device list: " + damage};
     }
     if (result != DeviceListLoad::Loaded) {
         throw CommandError{InputName(path) + ": " + DeviceListMessage(result)};
     }
+    if (const QString damage = DeviceListDamage(data); !damage.isEmpty()) {
+        throw CommandError{InputName(path) + ": a damaged device list: " + damage};
+    }
     std::vector<Device> devices;
     for (size_t i = 0; i < rows.size(); ++i) {
         devices.push_back({static_cast<int>(i) + 1, rows[i]});
+    }
+    return devices;
+}
+
+QStringList UnsafeRows(const std::vector<Device>& devices) {
+    QStringList unsafe;
+    std::map<QByteArray, int> firstRow;
+    for (const Device& device : devices) {
+        const QByteArray& address = device.entry.ipAddress;
+        if (!IsDottedIPv4(address)) {
+            unsafe << QStringLiteral("row %1: not a dotted IPv4 address: %2")
+                          .arg(device.row)
+                          .arg(QString::fromLocal8Bit(EscapeControls(address)));
+        } else if (const auto [first, added] = firstRow.emplace(address, device.row); !added) {
+            unsafe << QStringLiteral("rows %1 and %2: the same address %3")
+                          .arg(first->second)
+                          .arg(device.row)
+                          .arg(QString::fromLatin1(address));
+        }
+    }
+    return unsafe;
+}
+
+std::vector<Device> ReadRunDevices(const QString& path) {
+    auto devices = ReadDevices(path);
+    if (const QStringList unsafe = UnsafeRows(devices); !unsafe.isEmpty()) {
+        throw CommandError{InputName(path) + ": " + unsafe.join("; ")};
     }
     return devices;
 }

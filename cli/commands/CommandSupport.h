@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,8 +12,14 @@
 #include "run/DeviceRun.h"
 
 // Every row of a device list ("-" for standard input), numbered from 1.
-// Throws CommandError.
+// Throws CommandError, also for a damaged list (DeviceListDamage).
 std::vector<Device> ReadDevices(const QString& path);
+// ReadDevices for a run that reaches the devices: also refuses a list with an
+// address that is not dotted IPv4, or with one address on two rows (two
+// sessions at once against one device), naming the rows.
+std::vector<Device> ReadRunDevices(const QString& path);
+// What RefuseUnsafeRows finds in rows: one text per row, empty when none.
+QStringList UnsafeRows(const std::vector<Device>& devices);
 // The rows named by "1,3,5" or "2-4"; all rows for an empty text. Throws UsageError.
 std::vector<Device> SelectRows(const std::vector<Device>& devices, const std::string& only);
 // A password from a file (its first line) or, without one, $VARNEL_PASSWORD;

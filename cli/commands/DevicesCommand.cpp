@@ -1,11 +1,12 @@
 // varnelctl devices: list, add, remove, import and export the devices of a list.
 
-#include <arpa/inet.h>
-
 #include <QFile>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <vector>
 
+#include "app/DottedAddress.h"
 #include "app/FileError.h"
 #include "commands/CommandSupport.h"
 #include "commands/Commands.h"
@@ -29,6 +30,7 @@ struct DevicesOptions {
     std::string rows;
     std::string csv;
     double waitLock = 10;
+    bool replace = false;
 };
 
 FileLock LockList(const DevicesOptions& options, FileLock::Mode mode) {
@@ -83,11 +85,6 @@ QByteArray NewPassword(const DevicesOptions& options, const QByteArray& address)
     return Password(options.passwordFile);
 }
 
-bool IsAddress(const QByteArray& text) {
-    in_addr address{};
-    return inet_pton(AF_INET, text.constData(), &address) == 1;
-}
-
 int List(const DevicesOptions& options) {
     const FileLock lock = LockList(options, FileLock::Mode::Shared);
     const std::vector<Device> devices = ReadDevices(PathArgument(options.list));
@@ -110,7 +107,7 @@ int List(const DevicesOptions& options) {
 int Add(const DevicesOptions& options) {
     const QString list = ListFile(options, "add");
     const QByteArray address = QByteArray::fromStdString(options.address);
-    if (!IsAddress(address)) {
+    if (!IsDottedIPv4(address)) {
         throw UsageError{"not a dotted IPv4 address: " +
                          QString::fromLocal8Bit(EscapeControls(address))};
     }
@@ -122,7 +119,21 @@ int Add(const DevicesOptions& options) {
         PrintError("warning: " + QString::fromLatin1(address) +
                    " is stored with an empty password");
     }
+    if (password.contains('\0')) {
+        throw CommandError{"a password cannot hold a NUL byte"};
+    }
+    if (options.replace) {
+        std::erase_if(entries,
+                      [&](const DeviceEntry& entry) { return entry.ipAddress == address; });
+    }
     entries.push_back({address, QByteArray::fromStdString(options.user), password});
+    std::vector<Device> rows;
+    for (const DeviceEntry& entry : entries) {
+        rows.push_back({static_cast<int>(rows.size()) + 1, entry});
+    }
+    if (const QStringList unsafe = UnsafeRows(rows); !unsafe.isEmpty()) {
+        throw CommandError{list + ": " + unsafe.join("; ")};
+    }
     SaveDevices(list, entries);
     return 0;
 }
@@ -143,9 +154,11 @@ int Remove(const DevicesOptions& options) {
     return 0;
 }
 
-// Every row is checked before any is taken; each refused row is named.
+// Every row is checked before any is taken; each refused row is named. A file
+// without rows is refused, so that it cannot empty the list.
 std::vector<DeviceEntry> Import(const QString& csvPath) {
     std::vector<DeviceEntry> entries;
+    std::map<QByteArray, int> lineOf;  // the line of each address taken
     QStringList refused;
     const QList<CsvRecord> rows = ParseCsv(ReadInput(csvPath));
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -157,15 +170,24 @@ std::vector<DeviceEntry> Import(const QString& csvPath) {
             QStringLiteral("%1, line %2: ").arg(InputName(csvPath)).arg(rows[i].line);
         if (row.size() != 3) {
             refused << where + "expected address,user,password";
-        } else if (!IsAddress(row[0])) {
+        } else if (!IsDottedIPv4(row[0])) {
             refused << where + "not a dotted IPv4 address: " +
                            QString::fromLocal8Bit(EscapeControls(row[0]));
+        } else if (row[2].contains('\0')) {
+            refused << where + "a password cannot hold a NUL byte";
+        } else if (const auto [first, added] = lineOf.emplace(row[0], rows[i].line); !added) {
+            refused << where + QStringLiteral("the address %1 is on line %2 already")
+                                   .arg(QString::fromLatin1(row[0]))
+                                   .arg(first->second);
         } else {
             entries.push_back({row[0], row[1], row[2]});
         }
     }
     if (!refused.isEmpty()) {
         throw CommandError{refused.join('\n')};
+    }
+    if (entries.empty()) {
+        throw CommandError{InputName(csvPath) + " holds no devices: the list is left as it is"};
     }
     return entries;
 }
@@ -204,12 +226,16 @@ Command AddDevicesCommand(CLI::App& app) {
         *command, "add", "Append a device; the list is created if missing",
         "The password comes from --password-file (- for standard input) or $VARNEL_PASSWORD,\n"
         "never from the command line. Without either it is asked for on the terminal, without\n"
-        "echo. An empty password is stored with a warning.");
+        "echo. An empty password is stored with a warning. An address that is in the list\n"
+        "already is refused, naming both rows, unless --replace takes its row out in the\n"
+        "same save.");
     add->add_option("ADDRESS", options->address, "the device's dotted IPv4 address")->required();
     add->add_option("--user", options->user, "the FTP user")->type_name("NAME");
     add->add_option("--password-file", options->passwordFile,
                     "a file whose first line is the FTP password")
         ->type_name("FILE");
+    add->add_flag("--replace", options->replace,
+                  "replace the row of the same address in the same save");
 
     CLI::App* remove = AddSubcommand(*command, "remove", "Remove rows from the list");
     remove->add_option("ROWS", options->rows, "the rows, as 2 or 1,4 or 3-5")->required();
@@ -217,9 +243,10 @@ Command AddDevicesCommand(CLI::App& app) {
     CLI::App* import = AddSubcommand(
         *command, "import", "Replace the devices with the rows of a CSV file",
         "The rows are address,user,password; a heading line, in any letter case, is skipped,\n"
-        "and so is a UTF-8 byte-order mark. Every address must be dotted IPv4; the rows that\n"
-        "are not are named and nothing is written. With LIST -, the list goes to standard\n"
-        "output.");
+        "and so is a UTF-8 byte-order mark. Every address must be dotted IPv4 and appear\n"
+        "once, and no password may hold a NUL byte; the rows that do not are named and\n"
+        "nothing is written. A file without rows changes nothing and exits 2. With LIST -,\n"
+        "the list goes to standard output.");
     import->add_option("CSV", options->csv, "the CSV file; - for standard input")
         ->type_name("FILE.csv")
         ->required();

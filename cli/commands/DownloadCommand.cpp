@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "addressbook/AddressBookFile.h"
 #include "commands/CommandSupport.h"
 #include "commands/Commands.h"
 #include "commands/RunCommandOptions.h"
@@ -30,9 +31,10 @@ int Download(const DownloadOptions& options) {
     // For standard output the book arrives in a file of its own first.
     QTemporaryDir copy;
     const QString path = results.stdoutTaken ? copy.filePath("Addrbook.cpe") : output;
+    RunOptions run = options.common.run;
+    DefaultDeviceTimeout(run, 1, AddressBookFileSize);
     const auto outcomes =
-        RunDevices({{1, device}}, DownloadJob([path](const DeviceEntry&) { return path; }),
-                   options.common.run);
+        RunDevices({{1, device}}, DownloadJob([path](const DeviceEntry&) { return path; }), run);
     const int status = Finish({"download", outcomes}, results);
     if (results.stdoutTaken && status == 0) {
         try {
@@ -69,5 +71,6 @@ Command AddDownloadCommand(CLI::App& app) {
                      "a file whose first line is the FTP password; - for standard input")
         ->type_name("FILE");
     AddRunCommandOptions(*command, options->common, Reach::OneDevice);
+    AddDeviceTimeout(*command, options->common.run);
     return {command, [options] { return Download(*options); }};
 }

@@ -2,22 +2,28 @@
 
 #include <cmath>
 
+#include "transfer/FtpLimits.h"
+
 namespace {
 
 constexpr int kMaxJobs = 1024;
 constexpr double kMaxRetryPause = 3600;
+constexpr double kMaxDeviceTimeout = 7 * 24 * 3600;
 
-// Finite seconds from 0 to kMaxRetryPause: "inf", "nan" and 1e300 would wait for ever.
-const CLI::Validator kRetryPause(
-    [](const std::string& word) -> std::string {
-        double seconds = 0;
-        if (!CLI::detail::lexical_cast(word, seconds) || !std::isfinite(seconds) || seconds < 0 ||
-            seconds > kMaxRetryPause) {
-            return "takes seconds from 0 to " + std::to_string(static_cast<int>(kMaxRetryPause));
-        }
-        return {};
-    },
-    "");
+// Finite seconds from min to max: "inf", "nan" and 1e300 would wait for ever.
+CLI::Validator Seconds(double min, double max) {
+    return CLI::Validator(
+        [min, max](const std::string& word) -> std::string {
+            double seconds = 0;
+            if (!CLI::detail::lexical_cast(word, seconds) || !std::isfinite(seconds) ||
+                seconds < min || seconds > max) {
+                return "takes seconds from " + std::to_string(static_cast<int>(min)) + " to " +
+                       std::to_string(static_cast<int>(max));
+            }
+            return {};
+        },
+        "");
+}
 
 }  // namespace
 
@@ -27,7 +33,7 @@ void AddWaitLockOption(CLI::App& command, double& seconds, const char* byDefault
                     std::string("seconds to wait while another command works on the list (") +
                         byDefault + ")")
         ->type_name("S")
-        ->check(kRetryPause);
+        ->check(Seconds(0, kMaxRetryPause));
 }
 
 std::string RunFooter(const std::string& before, Reach reach) {
@@ -77,7 +83,7 @@ void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options, Reach r
         .add_option("--retry-pause", options.run.retryPause,
                     "seconds before the first retry, more before each next (2)")
         ->type_name("S")
-        ->check(kRetryPause);
+        ->check(Seconds(0, kMaxRetryPause));
     if (reach == Reach::List) {
         AddWaitLockOption(command, options.waitLock, "0");
     }
@@ -92,4 +98,19 @@ void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options, Reach r
         .add_option("--report", options.output.report,
                     "also write the results as CSV, a row per device; - for standard output")
         ->type_name("FILE.csv");
+}
+
+void AddDeviceTimeout(CLI::App& command, RunOptions& run) {
+    command
+        .add_option("--device-timeout", run.deviceTimeout,
+                    "seconds a device may take, all attempts together; the default is 120 plus "
+                    "10 a file plus 1 a 64 KiB sent")
+        ->type_name("S")
+        ->check(Seconds(1, kMaxDeviceTimeout));
+}
+
+void DefaultDeviceTimeout(RunOptions& run, size_t files, qint64 bytes) {
+    if (run.deviceTimeout <= 0) {
+        run.deviceTimeout = static_cast<double>(ftp_limits::DeviceTimeLimit(files, bytes).count());
+    }
 }

@@ -28,3 +28,9 @@ void AddWaitLockOption(CLI::App& command, double& seconds, const char* byDefault
 // of one device, the options without --only, -j and --wait-lock.
 void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options,
                           Reach reach = Reach::List);
+
+// --device-timeout, for commands that transfer files. Without it the command
+// sets run.deviceTimeout with DefaultDeviceTimeout.
+void AddDeviceTimeout(CLI::App& command, RunOptions& run);
+// Leaves a --device-timeout as given; otherwise the limit for the work.
+void DefaultDeviceTimeout(RunOptions& run, size_t files, qint64 bytes);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "addressbook/AddressBookFile.h"
 #include "commands/CommandSupport.h"
 #include "commands/Commands.h"
 #include "commands/RunCommandOptions.h"
@@ -29,6 +30,7 @@ struct UpgradeOptions {
     bool verify = false;
     bool skipCurrent = false;
     bool dryRun = false;
+    bool force = false;
     std::optional<std::string> waves;  // given, even empty, or not
     std::string maxFailures;
     std::string resume;
@@ -47,7 +49,7 @@ QString JournalListName(const UpgradeOptions& options) {
 }
 
 std::vector<Device> ChosenDevices(const UpgradeOptions& options) {
-    const auto devices = ReadDevices(PathArgument(options.list));
+    const auto devices = ReadRunDevices(PathArgument(options.list));
     if (options.resume.empty()) {
         return SelectRows(devices, options.common.only);
     }
@@ -98,6 +100,49 @@ std::unique_ptr<Journal> OpenJournal(const UpgradeOptions& options, const QStrin
     return journal;
 }
 
+// Reads the address book to send, refusing one that is not whole unless forced.
+QString CheckedAddressBook(const QString& path, bool force, QTemporaryDir& copy) {
+    const QByteArray data = ReadInput(path);
+    if (const QString refusal = AddressBookRefusal(data); !refusal.isEmpty() && !force) {
+        throw CommandError{InputName(path) + " is not an address book as the editor writes it: " +
+                           refusal + "; --force sends it anyway"};
+    }
+    // The transfer sends a file: standard input is kept in one first.
+    if (!IsStandardStream(path)) {
+        return path;
+    }
+    const QString kept = copy.filePath("Addrbook.cpe");
+    WriteOutput(kept, data);
+    return kept;
+}
+
+// Plans the firmware folder once for the run, refusing one that cannot be
+// sent: empty, or (unless forced) a file system's root or beyond the limits.
+FirmwarePlan CheckedFirmware(const QString& folder, bool force, bool tell) {
+    const QFileInfo info(folder);
+    if (!info.isDir() || !info.isReadable() || !info.isExecutable()) {
+        throw CommandError{folder + " is not a folder that can be read"};
+    }
+    const auto refuse = [&](const FirmwarePlan& plan) {
+        if (const QString refusal = FirmwareFolderRefusal(folder, plan);
+            !refusal.isEmpty() && !force) {
+            throw CommandError{refusal + "; --force sends it anyway"};
+        }
+    };
+    refuse({});  // a file system's root, before walking it
+    FirmwarePlan plan = PlanFirmware(folder);
+    refuse(plan);
+    if (plan.files.empty()) {
+        throw CommandError{folder + " holds no files to send"};
+    }
+    if (tell) {
+        for (const QString& link : plan.linksPassed) {
+            PrintError("passed over the symbolic link " + link);
+        }
+    }
+    return plan;
+}
+
 int Upgrade(const UpgradeOptions& options) {
     if (options.firmware.empty() == options.addressBook.empty()) {
         throw UsageError{"upgrade takes either --firmware DIR or --address-book FILE"};
@@ -107,31 +152,25 @@ int Upgrade(const UpgradeOptions& options) {
                         options.dryRun ? FileLock::Mode::Shared : FileLock::Mode::Exclusive,
                         options.common.waitLock);
     const auto devices = ChosenDevices(options);
-    const QString firmware = PathArgument(options.firmware);
-    QString addressBook = PathArgument(options.addressBook);
-    const QFileInfo folder(firmware);
-    if (!firmware.isEmpty() &&
-        (!folder.isDir() || !folder.isReadable() || !folder.isExecutable())) {
-        throw CommandError{firmware + " is not a folder that can be read"};
-    }
-    // The transfer sends a file: standard input is kept in one first.
     QTemporaryDir copy;
-    if (IsStandardStream(addressBook)) {
-        const QString kept = copy.filePath("Addrbook.cpe");
-        WriteOutput(kept, ReadInput(addressBook));
-        addressBook = kept;
-    } else if (!addressBook.isEmpty()) {
-        ReadInput(addressBook);
+    UpgradeSource source;
+    source.addressBook = options.firmware.empty();
+    if (source.addressBook) {
+        source.path = CheckedAddressBook(PathArgument(options.addressBook), options.force, copy);
+    } else {
+        source.path = PathArgument(options.firmware);
+        source.firmware =
+            CheckedFirmware(source.path, options.force,
+                            options.dryRun || options.common.run.verbosity == Verbosity::Verbose);
     }
-    const bool isAddressBook = firmware.isEmpty();
-    const QString source = isAddressBook ? addressBook : firmware;
     CheckBeforeRun(options.common.output);
-    const auto journal = OpenJournal(options, source, isAddressBook, rollout);
+    const auto journal = OpenJournal(options, source.path, source.addressBook, rollout);
     RunOptions run = options.common.run;
     run.estimate = !options.dryRun;
-    const DeviceJob job =
-        options.dryRun ? DryRunJob(source, isAddressBook, options.skipCurrent)
-                       : UpgradeJob(source, isAddressBook, options.verify, options.skipCurrent);
+    DefaultDeviceTimeout(run, source.addressBook ? 1 : source.firmware.files.size(),
+                         source.addressBook ? AddressBookFileSize : source.firmware.bytes);
+    const DeviceJob job = options.dryRun ? DryRunJob(source, options.skipCurrent)
+                                         : UpgradeJob(source, options.verify, options.skipCurrent);
     RolloutEnd end = RunRollout(devices, job, run, rollout);
     const int status = Finish({"upgrade", std::move(end.devices), end.halted, options.dryRun,
                                std::nullopt, KindOf(options)},
@@ -151,6 +190,17 @@ Command AddUpgradeCommand(CLI::App& app) {
             "case), /RFA/Doc or /RFA/Images is cleared first. An address book goes to\n"
             "/RFA/Addrbook.cpe.\n"
             "\n"
+            "Nothing goes out that could not work. Before any device: an address book must\n"
+            "be 13,770 bytes with its header block in use, as the editor writes it; a\n"
+            "firmware folder must hold files, must not be a file system's root, and may\n"
+            "hold at most 10,000 files and 2 GB (--force sends either anyway). Symbolic\n"
+            "links in the folder are never followed; -v and --dry-run name each one passed\n"
+            "over. The list must have no address on two rows. On each device, every folder\n"
+            "that receives files or is cleared must exist (in any letter case, when the\n"
+            "device has exactly one such folder: its spelling is used) before anything is\n"
+            "deleted or sent; otherwise the device is left untouched and ends ftp-failed\n"
+            "with the reason folder-missing.\n"
+            "\n"
             "A rollout in waves: --waves 1,10%,100% sends to one device, then to up to a\n"
             "tenth of the devices, then to the rest, each wave once the one before has\n"
             "ended (a percentage is of the run's devices, rounded up). --max-failures 2\n"
@@ -162,9 +212,14 @@ Command AddUpgradeCommand(CLI::App& app) {
             "--dry-run logs in to each device and lists what the upgrade would delete and\n"
             "send, changing nothing; a device ends would-upgrade or with the failure the\n"
             "upgrade would meet. --skip-current leaves a device that holds what would be\n"
-            "sent already (every file with its size and nothing else to clear; an address\n"
-            "book byte for byte) and reports it current. For example:\n"
+            "sent already (every file with the same content and nothing else to clear) and\n"
+            "reports it current; its dry run lists nothing to delete or send. For example:\n"
             "varnelctl upgrade north.vgl --firmware fw --skip-current --dry-run\n"
+            "\n"
+            "--skip-current and --verify compare contents, never sizes. Where a device\n"
+            "lists a hash command in FEAT (HASH, XSHA256, XSHA1, XMD5 or XCRC) it costs one\n"
+            "command per file, and the device reads the file; otherwise each file is\n"
+            "downloaded again, which moves it over the network once more.\n"
             "\n"
             "--resume REPORT works only on the devices that did not end done or current in\n"
             "an earlier run's CSV report or JSON document, refusing devices whose address\n"
@@ -183,9 +238,12 @@ Command AddUpgradeCommand(CLI::App& app) {
                      "the address book file to send; - for standard input")
         ->type_name("FILE.cpe");
     command->add_flag("--verify", options->verify,
-                      "compare each sent file's size on the device afterwards");
+                      "compare each sent file's content on the device afterwards");
     command->add_flag("--skip-current", options->skipCurrent,
                       "leave devices that hold what would be sent already");
+    command->add_flag("--force", options->force,
+                      "send an address book that is not whole, or a firmware folder that is a "
+                      "file system's root or beyond the limits");
     command->add_flag("--dry-run", options->dryRun,
                       "show what would be deleted and sent, changing nothing");
     command->add_option("--waves", options->waves, "work through the devices in waves")
@@ -201,5 +259,6 @@ Command AddUpgradeCommand(CLI::App& app) {
     command->add_option("--journal", options->journal, "append a JSON line per device")
         ->type_name("FILE");
     AddRunCommandOptions(*command, options->common);
+    AddDeviceTimeout(*command, options->common.run);
     return {command, [options] { return Upgrade(*options); }};
 }

@@ -1,41 +1,26 @@
 #include "run/DeviceJobs.h"
 
 #include <QFileInfo>
-#include <algorithm>
-#include <cctype>
 
-#include "run/SkipCurrent.h"
+#include "app/DottedAddress.h"
 #include "transfer/AddressBookTransfer.h"
-#include "transfer/FirmwareUpload.h"
+#include "transfer/DevicePlan.h"
 #include "transfer/FtpSession.h"
 #include "transfer/Probe.h"
+#include "transfer/RemoteContent.h"
 
 namespace {
 
-// Every sent file is on the device with its local size; otherwise the first
-// that is not.
-TransferFailure VerifySent(const DeviceEntry& device, const std::vector<SentFile>& sent,
-                           ProgressReport& progress) {
+// Every sent file holds on the device what was sent, checked over a new
+// connection; otherwise why not.
+TransferFailure VerifyOnDevice(const DeviceEntry& device, const std::vector<SentFile>& sent,
+                               ProgressReport& progress) {
     FtpSession ftp(device.ipAddress, device.userId, device.password,
                    [&progress] { return progress.Poll(); });
     if (!ftp.Connect()) {
-        return {FailureReason::ConnectFailed, {}, 0};
+        return ftp.failure();
     }
-    for (const SentFile& file : sent) {
-        if ((ftp.currentDirectory() != file.remoteDirectory &&
-             !ftp.ChangeDirectory(file.remoteDirectory)) ||
-            ftp.RemoteSize(file.remoteName) != file.size) {
-            return {FailureReason::VerifyMismatch, file.remoteDirectory + file.remoteName, 0};
-        }
-    }
-    return {};
-}
-
-// Only a plain dotted address names a local file.
-bool IsDotted(const QByteArray& address) {
-    return !address.isEmpty() && std::all_of(address.begin(), address.end(), [](char c) {
-        return c == '.' || std::isdigit(static_cast<unsigned char>(c));
-    });
+    return VerifySent(ftp, sent);
 }
 
 }  // namespace
@@ -54,28 +39,42 @@ Outcome TransferOutcome(TransferResult result, TransferFailure& failure) {
     return failure.reason == FailureReason::LocalFile ? Outcome::LocalError : Outcome::FtpFailed;
 }
 
-DeviceJob UpgradeJob(const QString& source, bool addressBook, bool verify, bool skipCurrent) {
+PlannedDevice ReachAndPlan(const DeviceEntry& device, Attempt& attempt, const UpgradeSource& source,
+                           bool skipCurrent) {
+    PlannedDevice planned;
+    TransferResult reached = TransferDone;
+    planned.ftp = Reach(device, attempt, reached);
+    if (!planned.ftp) {
+        planned.failed = TransferOutcome(reached, attempt.failure);
+        return planned;
+    }
+    planned.plan = PlanUpgrade(*planned.ftp, source, skipCurrent);
+    if (planned.plan.failure) {
+        attempt.failure = planned.plan.failure;
+        planned.failed = TransferOutcome(TransferFtpFailed, attempt.failure);
+    }
+    return planned;
+}
+
+DeviceJob UpgradeJob(const UpgradeSource& source, bool verify, bool skipCurrent) {
     return [=](const DeviceEntry& device, Attempt& attempt) {
+        const PlannedDevice planned = ReachAndPlan(device, attempt, source, skipCurrent);
+        if (planned.failed) {
+            return *planned.failed;
+        }
+        if (planned.plan.current) {
+            return Outcome::Current;
+        }
         TransferHooks hooks;
         hooks.sent = &attempt.sent;
         hooks.failure = &attempt.failure;
-        std::optional<TransferResult> uploaded;
-        if (skipCurrent) {
-            uploaded = UploadUnlessCurrent(source, addressBook, device, attempt, hooks);
-            if (!uploaded) {
-                return Outcome::Current;
-            }
-        } else {
-            uploaded = addressBook ? UploadAddressBook(source, device, attempt.progress, hooks)
-                                   : UploadFirmware(source, device, attempt.progress, hooks);
-        }
-        const TransferResult result = *uploaded;
+        const TransferResult result = CarryOut(*planned.ftp, planned.plan, attempt.progress, hooks);
         for (const SentFile& file : attempt.sent) {
             attempt.bytes += file.size;
         }
         const Outcome outcome = TransferOutcome(result, attempt.failure);
         if (outcome == Outcome::Done && verify) {
-            attempt.failure = VerifySent(device, attempt.sent, attempt.progress);
+            attempt.failure = VerifyOnDevice(device, attempt.sent, attempt.progress);
             if (attempt.failure) {
                 return Outcome::VerifyFailed;
             }
@@ -86,11 +85,12 @@ DeviceJob UpgradeJob(const QString& source, bool addressBook, bool verify, bool 
 
 DeviceJob DownloadJob(std::function<QString(const DeviceEntry&)> path) {
     return [path](const DeviceEntry& device, Attempt& attempt) {
-        if (!IsDotted(device.ipAddress) || !PingHost(device.ipAddress, kProbeTimeoutMs)) {
+        if (!IsDottedIPv4(device.ipAddress) || !PingHost(device.ipAddress, kProbeTimeoutMs)) {
             return TransferOutcome(TransferNoAnswer, attempt.failure);
         }
         const QString file = path(device);
-        if (!DownloadAddressBook(attempt.progress, device, file, &attempt.failure)) {
+        if (!DownloadAddressBook(attempt.progress, device, file, &attempt.failure,
+                                 Keep::WholeAddressBook)) {
             return TransferOutcome(TransferFtpFailed, attempt.failure);
         }
         attempt.bytes += QFileInfo(file).size();

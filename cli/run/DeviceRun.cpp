@@ -27,16 +27,22 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+bool PastDeadline(const std::optional<Clock::time_point>& deadline) {
+    return deadline && Clock::now() > *deadline;
+}
+
 // The progress window of one device's attempt: it tells the display how far
 // the transfer has come and what it does, and stops the transfer once the run
 // is interrupted.
 class DeviceProgress : public SilentProgress {
 public:
-    DeviceProgress(RunDisplay& display, size_t index, const Device& device)
+    DeviceProgress(RunDisplay& display, size_t index, const Device& device,
+                   std::optional<Clock::time_point> deadline)
         : SilentProgress([this] { return Report(); }),
           m_display(display),
           m_index(index),
-          m_device(device) {
+          m_device(device),
+          m_deadline(deadline) {
         StepBar().SetRange(0, 0);  // no files known until the transfer says how many
     }
     void SetLine1(const QString& text) override { m_display.Step(m_device, text.toLocal8Bit()); }
@@ -57,7 +63,7 @@ private:
         }
         m_told = m_sent->size();
         m_display.Moved(m_index, static_cast<int>(m_sent->size()), StepBar().upper(), bytes);
-        return !Interrupted();
+        return !Interrupted() && !PastDeadline(m_deadline);
     }
 
     RunDisplay& m_display;
@@ -65,6 +71,7 @@ private:
     const Device& m_device;
     const std::vector<SentFile>* m_sent = nullptr;
     size_t m_told = 0;
+    std::optional<Clock::time_point> m_deadline;
 };
 
 DeviceOutcome Attempts(size_t index, const Device& device, const DeviceJob& job,
@@ -72,7 +79,13 @@ DeviceOutcome Attempts(size_t index, const Device& device, const DeviceJob& job,
     DeviceOutcome result;
     result.device = device;
     const auto start = Clock::now();
-    for (int attempt = 0; attempt <= options.retries && !Interrupted(); ++attempt) {
+    std::optional<Clock::time_point> deadline;
+    if (options.deviceTimeout > 0) {
+        deadline = start + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(options.deviceTimeout));
+    }
+    for (int attempt = 0; attempt <= options.retries && !Interrupted() && !PastDeadline(deadline);
+         ++attempt) {
         if (attempt > 0) {
             display.Step(device, QByteArray(OutcomeName(result.outcome)) + ", " +
                                      FailureText(result.failure) + "; again in " +
@@ -84,7 +97,7 @@ DeviceOutcome Attempts(size_t index, const Device& device, const DeviceJob& job,
         }
         ++result.attempts;
         display.Step(device, "attempt " + QByteArray::number(result.attempts));
-        DeviceProgress progress(display, index, device);
+        DeviceProgress progress(display, index, device, deadline);
         Attempt current{progress, {}, {}, 0, {}, {}};
         progress.Watch(current.sent);
         result.outcome = job(device.entry, current);
@@ -95,6 +108,10 @@ DeviceOutcome Attempts(size_t index, const Device& device, const DeviceJob& job,
         if (Interrupted() && !Succeeded(result.outcome)) {
             result.outcome = Outcome::Aborted;
             result.failure = {FailureReason::Aborted, {}, 0};
+        } else if (PastDeadline(deadline) && !Succeeded(result.outcome)) {
+            result.outcome = Outcome::FtpFailed;
+            result.failure = {FailureReason::DeviceTimeout,
+                              "after " + QByteArray::number(options.deviceTimeout) + " s", 0};
         }
         if (!Retryable(result.outcome)) {
             break;

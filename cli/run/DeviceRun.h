@@ -33,6 +33,10 @@ struct RunOptions {
     double retryPause = 2;  // before the first retry; each further one waits longer
     Verbosity verbosity = Verbosity::Normal;
     bool estimate = false;  // show an estimate of the time left
+    // Seconds a device may take, all its attempts together; 0 for no limit.
+    // Past it, the transfer under way is stopped and the device ends
+    // ftp-failed with the reason device-timeout.
+    double deviceTimeout = 0;
 };
 
 // Works through the devices, `jobs` at a time, each with its own connection,

@@ -1,24 +1,18 @@
 #include "run/DryRun.h"
 
 #include "run/DeviceJobs.h"
-#include "run/UpgradePreview.h"
 
-DeviceJob DryRunJob(const QString& source, bool addressBook, bool skipCurrent) {
+DeviceJob DryRunJob(const UpgradeSource& source, bool skipCurrent) {
     return [=](const DeviceEntry& device, Attempt& attempt) {
-        TransferResult reached = TransferDone;
-        const auto ftp = Reach(device, attempt, reached);
-        if (!ftp) {
-            return TransferOutcome(reached, attempt.failure);
+        const PlannedDevice planned = ReachAndPlan(device, attempt, source, skipCurrent);
+        if (planned.failed) {
+            return *planned.failed;
         }
-        UpgradePreview preview = addressBook
-                                     ? PreviewAddressBook(*ftp, source, skipCurrent)
-                                     : PreviewFirmware(*ftp, PlanFirmware(source), skipCurrent);
-        if (preview.failure) {
-            attempt.failure = preview.failure;
-            return TransferOutcome(TransferFtpFailed, attempt.failure);
+        const DevicePlan& plan = planned.plan;
+        for (const RemoteFile& file : plan.toDelete) {
+            attempt.wouldDelete.push_back(file.Path());
         }
-        attempt.wouldDelete = std::move(preview.wouldDelete);
-        attempt.wouldSend = std::move(preview.wouldSend);
-        return preview.current ? Outcome::Current : Outcome::WouldUpgrade;
+        attempt.wouldSend = plan.toSend;
+        return plan.current ? Outcome::Current : Outcome::WouldUpgrade;
     };
 }

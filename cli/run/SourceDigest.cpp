@@ -4,25 +4,18 @@
 #include <QFile>
 #include <algorithm>
 
-#include "app/FileError.h"
-#include "app/FileIo.h"
 #include "common/CommandLine.h"
 #include "transfer/FirmwarePlan.h"
+#include "transfer/RemoteContent.h"
 
 namespace {
 
 QByteArray FileDigest(const QString& path) {
-    QFile file;
-    try {
-        OpenRegularFile(file, path);
-    } catch (const FileError& e) {
-        throw CommandError{e.Report()};
+    const auto digest = LocalDigest(path, QCryptographicHash::Sha256);
+    if (!digest) {
+        throw CommandError{path + " cannot be read"};
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file) || file.error() != QFileDevice::NoError) {
-        throw CommandError{path + " cannot be read: " + file.errorString()};
-    }
-    return hash.result();
+    return *digest;
 }
 
 }  // namespace

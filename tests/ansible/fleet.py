@@ -74,6 +74,11 @@ def device_list(path, addresses):
     return str(path)
 
 
+def address_book(text):
+    """A whole address book (13,770 bytes) whose header block starts with text."""
+    return text.ljust(13770, b"\0")
+
+
 def write_files(folder, files):
     """Writes {relative path: bytes} below folder; answers the folder."""
     for relative, content in files.items():

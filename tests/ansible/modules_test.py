@@ -75,7 +75,7 @@ class Modules(unittest.TestCase):
                 "varnel_reachable": ["127.0.6.2", "127.0.6.3"], "varnel_unreachable": []})
 
     def test_upgrade_fails_only_the_site_of_a_refusing_device_and_skips_current_ones(self):
-        book = fleet.write_files(self.work, {"Addrbook.cpe": b"address book"})
+        book = fleet.write_files(self.work, {"Addrbook.cpe": fleet.address_book(b"address book")})
         inventory = self.sites(north=["127.0.6.2"], south=["127.0.6.3", "127.0.6.4"])
         arguments = {"list": "{{ varnel_list }}", "address_book": book + "/Addrbook.cpe"}
 
@@ -94,7 +94,8 @@ class Modules(unittest.TestCase):
         self.assertIn("127.0.6.4 ftp-failed (login-refused)", south["msg"])
         self.assertEqual([(d["address"], d["result"]) for d in south["devices"]],
                          [("127.0.6.3", "done"), ("127.0.6.4", "ftp-failed")])
-        self.assertEqual(self.devices.tree("127.0.6.3")["RFA/Addrbook.cpe"], b"address book")
+        self.assertEqual(self.devices.tree("127.0.6.3")["RFA/Addrbook.cpe"],
+                         fleet.address_book(b"address book"))
 
         again = self.ansible.module(inventory, "varnel_upgrade", arguments)
         self.assertEqual(again.outcomes()["north"], "SUCCESS")
@@ -107,21 +108,23 @@ class Modules(unittest.TestCase):
         dest = self.work / "backups"
         arguments = {"list": "{{ varnel_list }}", "dest": str(dest)}
 
-        book.write_bytes(b"first book")
+        book.write_bytes(fleet.address_book(b"first book"))
         first = self.ansible.module(inventory, "varnel_backup", arguments).results["north"]
         again = self.ansible.module(inventory, "varnel_backup", arguments).results["north"]
         self.assertEqual((first["changed"], first["changed_devices"]), (True, [address]))
         self.assertEqual((again["changed"], again["changed_devices"]), (False, []))
 
-        book.write_bytes(b"second book")
+        book.write_bytes(fleet.address_book(b"second book"))
         checked = self.ansible.module(inventory, "varnel_backup", arguments, "--check")
         self.assertEqual(checked.results["north"]["changed_devices"], [address])
-        self.assertEqual((dest / (address + ".cpe")).read_bytes(), b"first book")
+        self.assertEqual((dest / (address + ".cpe")).read_bytes(),
+                         fleet.address_book(b"first book"))
         self.assertEqual(sorted(os.listdir(dest)), [address + ".cpe"])
 
         changed = self.ansible.module(inventory, "varnel_backup", arguments).results["north"]
         self.assertEqual((changed["changed"], changed["changed_devices"]), (True, [address]))
-        self.assertEqual((dest / (address + ".cpe")).read_bytes(), b"second book")
+        self.assertEqual((dest / (address + ".cpe")).read_bytes(),
+                         fleet.address_book(b"second book"))
 
     def test_devices_keeps_a_device_present_or_absent_and_never_shows_its_password(self):
         inventory = self.sites(north=["127.0.6.2", "127.0.6.3"])
@@ -146,7 +149,8 @@ class Modules(unittest.TestCase):
             self.assertNotIn(SECRET, shown)
         self.assertEqual(devices(secured), ("SUCCESS", [
             ("127.0.6.2", "admin"), ("127.0.6.3", "admin"), ("127.0.6.5", "admin")]))
-        fleet.write_files(self.root / "devices" / "127.0.6.5", {"RFA/Addrbook.cpe": b"book"})
+        fleet.write_files(self.root / "devices" / "127.0.6.5",
+                          {"RFA/Addrbook.cpe": fleet.address_book(b"book")})
         backup = self.ansible.module(inventory, "varnel_backup", {
             "list": "{{ varnel_list }}", "only": "3", "dest": str(self.work / "backups")})
         self.assertEqual(backup.results["north"]["summary"], {"done": 1}, "the password arrived")

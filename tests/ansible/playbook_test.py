@@ -24,8 +24,8 @@ class Rollout(unittest.TestCase):
         cls.folder = tempfile.TemporaryDirectory()
         cls.root = Path(cls.folder.name)
         for address in SOUND + [REFUSING]:
-            fleet.write_files(cls.root / "devices" / address,
-                              {"RFA/Addrbook.cpe": b"book of " + address.encode()})
+            book = fleet.address_book(b"book of " + address.encode())
+            fleet.write_files(cls.root / "devices" / address, {"RFA/Addrbook.cpe": book})
         cls.devices = fleet.SimDevices(cls.root / "devices",
                                        SOUND + [REFUSING + ",fault=refuse-login"])
         cls.ansible = fleet.Collection(cls.root / "ansible")

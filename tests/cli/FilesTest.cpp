@@ -93,6 +93,12 @@ TEST_F(CtlFiles, DevicesAddAndRemove) {
     EXPECT_EQ(RunCtl({"devices", list, "remove", "2"}).status, 0);
     EXPECT_EQ(Load(list),
               (std::vector<DeviceEntry>{{"10.0.0.1", "a", "s1"}, {"10.0.0.3", "", "from file"}}));
+    EXPECT_EQ(
+        RunCtl({"devices", list, "add", "10.0.0.1", "--user", "b", "--replace"}, WithPassword("s4"))
+            .status,
+        0);
+    EXPECT_EQ(Load(list),
+              (std::vector<DeviceEntry>{{"10.0.0.3", "", "from file"}, {"10.0.0.1", "b", "s4"}}));
 }
 
 TEST_F(CtlFiles, AddressBookCsvRoundTripIsByteExact) {
@@ -100,9 +106,9 @@ TEST_F(CtlFiles, AddressBookCsvRoundTripIsByteExact) {
     book.gatewayAddress = {192, 168, 1, 1};
     book.gatewayPort = 1721;
     book.records = {
-        {"10.0.0.1", -1, "0123*"},        {"1234567890123456", 40000 - 65536, QByteArray(36, '9')},
+        {"10.0.0.1", -1, "0123*"},        {"192.168.100.200", 40000 - 65536, QByteArray(36, '9')},
         {"10.0.0.3", 5060, "+390212345"}, {"10.0.0.4", 5060, "-5"},
-        {"@10.0.0.5", 5060, "=1+2"},      {"10.0.0.6", 5060, "'+1"},
+        {"10.0.0.5", 5060, "@1"},         {"10.0.0.6", 5060, "'+1"},
         {"10.0.0.7", 5060, "\t9"}};
     const QString cpe = dir.filePath("book.cpe");
     WriteAddressBook(book, cpe);
@@ -110,7 +116,7 @@ TEST_F(CtlFiles, AddressBookCsvRoundTripIsByteExact) {
     ASSERT_EQ(RunCtl({"addressbook", cpe, "export", csv}).status, 0);
     const QByteArray exported = ReadFile(csv);
     for (const char* neutralised :
-         {",'-1,", ",'+390212345\r", ",'-5\r", ",'=1+2\r", "'@10.0.0.5", ",''+1\r", ",'\t9\r"}) {
+         {",65535,", ",'+390212345\r", ",'-5\r", ",'@1\r", ",''+1\r", ",'\t9\r"}) {
         EXPECT_TRUE(exported.contains(neutralised)) << neutralised << "\n" << exported.constData();
     }
     const QString rebuilt = dir.filePath("rebuilt.cpe");

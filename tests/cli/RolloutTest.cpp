@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -16,37 +15,12 @@
 #include <set>
 
 #include "Ctl.h"
+#include "support/DeviceTree.h"
 #include "support/SimDevices.h"
 #include "support/TestFiles.h"
 #include "upgrade/DeviceList.h"
 
 namespace {
-
-// Every folder and file below a device's root, with the files' content.
-std::map<QString, QByteArray> Tree(const SimDevices& devices, const QString& address) {
-    const QDir root(devices.Path(address, ""));
-    std::map<QString, QByteArray> tree;
-    QDirIterator it(root.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        tree[root.relativeFilePath(path)] = it.fileInfo().isDir() ? "<folder>" : ReadFile(path);
-    }
-    return tree;
-}
-
-// Commands that change what a device holds.
-const std::set<QByteArray> kChanging{"STOR", "STOU", "APPE", "DELE", "RNFR",
-                                     "RNTO", "MKD",  "RMD",  "SITE"};
-
-bool Changed(const SimDevices& devices, const QString& address) {
-    for (const QByteArray& command : devices.Commands(address)) {
-        if (kChanging.count(command)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // A key of every device in a run's JSON document, as text.
 QStringList Field(const QJsonArray& devices, const char* key) {

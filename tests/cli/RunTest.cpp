@@ -22,14 +22,14 @@ namespace {
 // Devices on 127.0.2.x:
 //   .2 sound, .3 without /RFA/Images, .4 refuses logins, .5 refuses the first
 //   login only, .6 keeps half of every upload, .7 is never to be contacted,
-//   .8 has a slow link and a password of its own.
+//   .8 has a slow link and a password of its own, .9 sound.
 class Ctl : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         devices = new SimDevices({"127.0.2.2", "127.0.2.3,fault=no-images",
                                   "127.0.2.4,fault=refuse-login", "127.0.2.5,fault=fail-once",
                                   "127.0.2.6,fault=truncate", "127.0.2.7",
-                                  "127.0.2.8,throttle=200000,password=Sup3rSecret"});
+                                  "127.0.2.8,throttle=200000,password=Sup3rSecret", "127.0.2.9"});
     }
     static void TearDownTestSuite() { delete devices; }
     void SetUp() override {
@@ -48,6 +48,9 @@ protected:
     QString firmware;
 };
 SimDevices* Ctl::devices = nullptr;
+
+// A whole address book whose header holds the text.
+QByteArray Book(const char* text) { return QByteArray(text).leftJustified(13770, '\0'); }
 
 }  // namespace
 
@@ -91,7 +94,7 @@ TEST_F(Ctl, UpgradeReportsAgreeWithTheDevices) {
 }
 
 TEST_F(Ctl, OnlyTheNamedRows) {
-    const QString list = List({"127.0.2.2", "127.0.2.3", "127.0.2.2"});
+    const QString list = List({"127.0.2.2", "127.0.2.7", "127.0.2.9"});
     const Finished run =
         RunCtl({"upgrade", list, "--firmware", firmware, "--only", "1,3", "--json"});
     EXPECT_EQ(run.status, 0) << run.err.constData();
@@ -99,6 +102,7 @@ TEST_F(Ctl, OnlyTheNamedRows) {
     ASSERT_EQ(results.size(), 2);
     EXPECT_EQ(results[0].toObject()["row"].toInt(), 1);
     EXPECT_EQ(results[1].toObject()["row"].toInt(), 3);
+    EXPECT_TRUE(devices->Commands("127.0.2.7").isEmpty());
     EXPECT_EQ(RunCtl({"upgrade", list, "--firmware", firmware, "--only", "4"}).status, 2);
 }
 
@@ -123,7 +127,7 @@ TEST_F(Ctl, VerifyCatchesATruncatingDevice) {
 
 TEST_F(Ctl, BackupSavesEveryBookAndNamesTheFailures) {
     for (const char* address : {"127.0.2.2", "127.0.2.3"}) {
-        ASSERT_TRUE(WriteFile(devices->Path(address, "RFA/Addrbook.cpe"), QByteArray(address)));
+        ASSERT_TRUE(WriteFile(devices->Path(address, "RFA/Addrbook.cpe"), Book(address)));
     }
     const QString list = List({"127.0.2.2", "127.0.2.3", "127.0.2.4"});
     const QString folder = dir.filePath("backup");
@@ -131,16 +135,16 @@ TEST_F(Ctl, BackupSavesEveryBookAndNamesTheFailures) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.contains("not done: 127.0.2.4")) << run.out.constData();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"127.0.2.2.cpe", "127.0.2.3.cpe"}));
-    EXPECT_EQ(ReadFile(folder + "/127.0.2.3.cpe"), "127.0.2.3");
+    EXPECT_EQ(ReadFile(folder + "/127.0.2.3.cpe"), Book("127.0.2.3"));
 
     const QString single = dir.filePath("single.cpe");
     EXPECT_EQ(RunCtl({"download", "127.0.2.2", "-o", single, "--user", "admin"}).status, 0);
-    EXPECT_EQ(ReadFile(single), "127.0.2.2");
+    EXPECT_EQ(ReadFile(single), Book("127.0.2.2"));
     EXPECT_EQ(
         RunCtl({"download", "127.0.2.2", "-o", single, "--user", "admin"}, WithPassword("wrong"))
             .status,
         1);
-    EXPECT_EQ(ReadFile(single), "127.0.2.2");
+    EXPECT_EQ(ReadFile(single), Book("127.0.2.2"));
 }
 
 // In a network namespace of its own whose loopback is down, nothing answers.
@@ -194,10 +198,10 @@ TEST_F(Ctl, BadInputsAndOutputsAreRefusedBeforeAnyDeviceIsContacted) {
 }
 
 TEST_F(Ctl, StandardInputAndOutput) {
-    ASSERT_TRUE(WriteFile(devices->Path("127.0.2.2", "RFA/Addrbook.cpe"), "the book"));
+    ASSERT_TRUE(WriteFile(devices->Path("127.0.2.2", "RFA/Addrbook.cpe"), Book("the book")));
     const Finished download = RunCtl({"download", "127.0.2.2", "--user", "admin", "-o", "-", "-q"});
     EXPECT_EQ(download.status, 0) << download.err.constData();
-    EXPECT_EQ(download.out, "the book");
+    EXPECT_EQ(download.out, Book("the book"));
 
     const QByteArray list = ReadFile(List({"127.0.2.2", "127.0.2.3"}));
     const Finished check = RunCtl({"check", "-", "--report", "-"}, WithInput(list));
@@ -210,9 +214,9 @@ TEST_F(Ctl, StandardInputAndOutput) {
 
     const Finished upgrade =
         RunCtl({"upgrade", List({"127.0.2.2"}), "--address-book", "-", "--json"},
-               WithInput("a book from a pipe"));
+               WithInput(Book("a book from a pipe")));
     EXPECT_EQ(Results(Devices(upgrade)), QStringList{"done"}) << upgrade.err.constData();
-    EXPECT_EQ(ReadFile(devices->Path("127.0.2.2", "RFA/Addrbook.cpe")), "a book from a pipe");
+    EXPECT_EQ(ReadFile(devices->Path("127.0.2.2", "RFA/Addrbook.cpe")), Book("a book from a pipe"));
     const Finished twice = RunCtl({"upgrade", "-", "--address-book", "-"}, WithInput(list));
     EXPECT_EQ(twice.status, 2);
     EXPECT_TRUE(twice.err.contains("standard input (-) can be read only once"));

@@ -5,13 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 
 #include "Ctl.h"
@@ -20,27 +23,51 @@
 
 namespace {
 
-// Three devices of 4 MB address books behind slow links: a run takes long
-// enough to be interrupted.
+// Three devices with whole address books behind links slow enough that one
+// download takes seconds: a run is still busy when the signal comes.
 class CtlSignal : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        devices = new SimDevices({"127.0.2.12,throttle=200000", "127.0.2.13,throttle=200000",
-                                  "127.0.2.14,throttle=200000"});
+        devices = new SimDevices(
+            {"127.0.2.12,throttle=2000", "127.0.2.13,throttle=2000", "127.0.2.14,throttle=2000"});
     }
     static void TearDownTestSuite() { delete devices; }
     void SetUp() override {
         ASSERT_TRUE(devices->ready());
-        for (const char* address : {"127.0.2.12", "127.0.2.13", "127.0.2.14"}) {
-            ASSERT_TRUE(
-                WriteFile(devices->Path(address, "RFA/Addrbook.cpe"), QByteArray(4 << 20, 'b')));
+        for (const char* address : kAddresses) {
+            ASSERT_TRUE(WriteFile(devices->Path(address, "RFA/Addrbook.cpe"),
+                                  QByteArray("book").leftJustified(13770, 'b')));
         }
-        list = WriteList(dir.filePath("list.vgl"), {"127.0.2.12", "127.0.2.13", "127.0.2.14"});
+        list = WriteList(dir.filePath("list.vgl"), {kAddresses[0], kAddresses[1], kAddresses[2]});
+        for (const char* address : kAddresses) {
+            downloadsBefore[address] = Downloads(address);
+        }
     }
+    qsizetype Downloads(const QString& address) const {
+        return devices->Arguments(address, "RETR").size();
+    }
+    // Waits until each of the devices has been asked for its book in this
+    // test; false after 30 s.
+    bool DownloadsStarted(const QStringList& addresses) const {
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            const bool all = std::all_of(addresses.begin(), addresses.end(), [&](const QString& a) {
+                return Downloads(a) > downloadsBefore.value(a);
+            });
+            if (all) {
+                return true;
+            }
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+    static constexpr const char* kAddresses[] = {"127.0.2.12", "127.0.2.13", "127.0.2.14"};
 
     static SimDevices* devices;
     QTemporaryDir dir;
     QString list;
+    QMap<QString, qsizetype> downloadsBefore;
 };
 SimDevices* CtlSignal::devices = nullptr;
 
@@ -52,7 +79,7 @@ TEST_F(CtlSignal, CtrlCStopsCleanlyLeavesNoPartialFileAndEndsBySigint) {
     process.start(VARNELCTL, {"backup", list, "--to", folder, "--jobs", "2", "--json", "--report",
                               dir.filePath("report.csv")});
     ASSERT_TRUE(process.waitForStarted());
-    QThread::msleep(1500);
+    ASSERT_TRUE(DownloadsStarted({"127.0.2.12", "127.0.2.13"}));
     const auto start = std::chrono::steady_clock::now();
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(15000));
@@ -85,7 +112,7 @@ TEST_F(CtlSignal, CtrlCEndsAShellLoop) {
         _exit(127);
     }
     setpgid(shell, shell);
-    QThread::msleep(1500);
+    ASSERT_TRUE(DownloadsStarted({"127.0.2.12"}));
     ::kill(-shell, SIGINT);
     int status = 0;
     ASSERT_EQ(waitpid(shell, &status, 0), shell);

@@ -217,3 +217,67 @@ TEST(FirmwareSteps, ThePlanOfAFolder) {
     EXPECT_TRUE(firmware::CheckSubfolders(dir.path()).images);
     EXPECT_FALSE(firmware::CheckSubfolders(dir.path()).doc);
 }
+
+TEST_F(FirmwareUpload, AFileThatFailsFirstInTheWalkKeepsEveryLaterFile) {
+    for (const char* name : {"a.bin", "b.bin", "c.bin", "Doc/d.pdf", "Images/e.bmp", "f.bin"}) {
+        ASSERT_TRUE(WriteFile(Local(name), name));
+    }
+    const FirmwarePlan plan = PlanFirmware(firmware.path());
+    ASSERT_EQ(plan.files.size(), 6u);
+    // The device holds a folder where the walk's first file goes, so its put fails.
+    const SentFile& first = plan.files.front();
+    const QString blocked = QString::fromLatin1(first.remoteDirectory + first.remoteName).mid(1);
+    ASSERT_TRUE(QDir().mkpath(Remote(blocked)));
+
+    TransferFailure failure;
+    TransferHooks hooks;
+    hooks.failure = &failure;
+    EXPECT_EQ(UploadFirmware(firmware.path(), kDevice, progress, hooks), TransferFtpFailed);
+    EXPECT_EQ(failure.reason, FailureReason::PutRefused);
+    for (size_t i = 1; i < plan.files.size(); ++i) {
+        const SentFile& file = plan.files[i];
+        const QString remote = QString::fromLatin1(file.remoteDirectory + file.remoteName).mid(1);
+        EXPECT_EQ(ReadFile(Remote(remote)), ReadFile(file.localPath)) << remote.toStdString();
+    }
+    EXPECT_EQ(progress.StepBar().pos(), 6);
+}
+
+TEST_F(FirmwareUpload, SymbolicLinksAreNeverFollowed) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(WriteFile(outside.filePath("secret"), "secret"));
+    ASSERT_TRUE(WriteFile(outside.filePath("etc/passwd"), "root"));
+    ASSERT_TRUE(WriteFile(Local("main.bin"), "main"));
+    ASSERT_TRUE(WriteFile(Local("Doc/manual.pdf"), "manual"));
+    const auto link = [&](const QString& target, const char* name) {
+        return ::symlink(QFile::encodeName(target).constData(),
+                         QFile::encodeName(Local(name)).constData()) == 0;
+    };
+    ASSERT_TRUE(link(outside.filePath("secret"), "Doc/readme.txt"));
+    ASSERT_TRUE(link(outside.filePath("etc"), "Images"));  // a link named IMAGES clears nothing
+    ASSERT_TRUE(link(Local("main.bin"), "again.bin"));     // not even inside the folder
+
+    const FirmwarePlan plan = PlanFirmware(firmware.path());
+    EXPECT_EQ(plan.foldersToClear, std::vector<QByteArray>{"/RFA/Doc/"});
+    QStringList passed(plan.linksPassed.begin(), plan.linksPassed.end());
+    passed.sort();
+    EXPECT_EQ(passed, (QStringList{Local("Doc/readme.txt"), Local("Images"), Local("again.bin")}));
+
+    ASSERT_TRUE(WriteFile(Remote("RFA/Images/kept.bmp"), "kept"));
+    EXPECT_EQ(UploadFirmware(firmware.path(), kDevice, progress), TransferDone);
+    EXPECT_EQ(Entries(Remote("RFA")), (QStringList{"Doc", "Images", "main.bin"}));
+    EXPECT_EQ(Entries(Remote("RFA/Doc")), QStringList{"manual.pdf"});
+    EXPECT_EQ(Entries(Remote("RFA/Images")), QStringList{"kept.bmp"});
+}
+
+TEST(FirmwareSteps, FoldersBeyondTheLimitsAreRefused) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(WriteFile(dir.filePath("a"), "a"));
+    EXPECT_TRUE(FirmwareFolderRefusal(dir.path(), PlanFirmware(dir.path())).isEmpty());
+    EXPECT_FALSE(FirmwareFolderRefusal("/", {}).isEmpty());
+    FirmwarePlan many;
+    many.files.resize(kMaxFirmwareFiles + 1);
+    EXPECT_TRUE(FirmwareFolderRefusal(dir.path(), many).contains("10000 files"));
+    FirmwarePlan large;
+    large.bytes = kMaxFirmwareBytes + 1;
+    EXPECT_TRUE(FirmwareFolderRefusal(dir.path(), large).contains("bytes"));
+}

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include "addressbook/AddressBookFile.h"
 #include "addressbook/CAddressBookDlg.h"
@@ -143,6 +144,7 @@ TEST_F(Launcher, EveryUpgradeWindowGetsTheDeviceList) {
         EXPECT_TRUE(opened) << run;
     }
 
+    WriteAddressBook(AddressBook{}, dir.filePath("Addrbook.cpe"));
     platform::testing::SetNextFileName(dir.filePath("Addrbook.cpe"));
     bool opened = false;
     WhenShown<CUpgradeDlg>([&](CUpgradeDlg* upgrade) {
@@ -153,6 +155,39 @@ TEST_F(Launcher, EveryUpgradeWindowGetsTheDeviceList) {
     });
     launcher.ButtonById(ids::BtnAddressBookUpgrade)->click();
     EXPECT_TRUE(opened);
+}
+
+TEST_F(Launcher, ASourceThatWouldHarmEveryDeviceOpensNoUpgradeWindow) {
+    CLauncherDlg launcher("");
+    launcher.OnInitDialog();
+    ASSERT_TRUE(WriteFile(dir.filePath("stub.cpe"), QByteArray(100, 'x')));
+    const struct {
+        int button;
+        QString source;
+        QString says;
+    } cases[] = {
+        {ids::BtnAddressBookUpgrade, dir.filePath("stub.cpe"),
+         dir.filePath("stub.cpe") + " is not an address book: 100 bytes"},
+        {ids::BtnFirmwareUpgrade, "/", "/ is the root of a file system"},
+    };
+    for (const auto& c : cases) {
+        bool opened = false;
+        QTimer watch;  // closes an upgrade window that should not have opened
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* upgrade = qobject_cast<CUpgradeDlg*>(QApplication::activeModalWidget())) {
+                opened = true;
+                upgrade->reject();
+            }
+        });
+        watch.start(5);
+        platform::testing::SetNextFileName(c.source);
+        launcher.ButtonById(c.button)->click();
+        const QStringList messages = TakeMessages();
+        ASSERT_EQ(messages.size(), 1) << c.source.toStdString();
+        EXPECT_TRUE(messages[0].startsWith(c.says)) << messages[0].toStdString();
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
 }
 
 TEST_F(Launcher, CancelledPickerOpensNothing) {

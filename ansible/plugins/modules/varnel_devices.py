@@ -116,14 +116,15 @@ def main():
         remove, add = matching, False
     changed = bool(remove) or add
     if changed and not module.check_mode:
-        # Add before removing, so that a failure never loses the device.
         if add:
-            arguments = ["devices", params["list"], "add", params["address"],
+            # The device's old row goes in the same save, so that a failure
+            # never loses the device.
+            arguments = ["devices", params["list"], "add", params["address"], "--replace",
                          "--user", params["user"] or ""]
             if params["password_file"]:
                 arguments += ["--password-file", params["password_file"]]
             varnelctl.run(arguments, password=params["password"] or "")
-        if remove:
+        elif remove:
             varnelctl.run(["devices", params["list"], "remove",
                            ",".join(str(d["row"]) for d in remove)])
         devices = listed(varnelctl, params["list"])
