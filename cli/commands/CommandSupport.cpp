@@ -13,7 +13,6 @@
 #include "common/CommandFiles.h"
 #include "common/TerminalText.h"
 #include "output/Report.h"
-#include "output/TerminalText.h"
 #include "transfer/Probe.h"
 
 std::vector<Device> ReadDevices(const QString& path) {
