@@ -30,7 +30,7 @@ bool OpenRemoteFolder(FtpSession& ftp, ProgressReport& progress) {
 TransferResult UploadAddressBook(const QString& sourcePath, const DeviceEntry& device,
                                  ProgressReport& progress, const TransferHooks& hooks) {
     hooks.Begin();
-    if (!hooks.probe(device.ipAddress, kProbeTimeoutMs)) {
+    if (!hooks.probe(device.ipAddress, hooks.probeTimeoutMs)) {
         hooks.Note({FailureReason::NoAnswer, {}, 0});
         return TransferNoAnswer;
     }

@@ -42,7 +42,7 @@ bool ClearRemoteFolder(FtpSession& ftp, const QByteArray& directory) {
 TransferResult UploadFirmware(const QString& firmwareFolder, const DeviceEntry& device,
                               ProgressReport& progress, const TransferHooks& hooks) {
     hooks.Begin();
-    if (!hooks.probe(device.ipAddress, kProbeTimeoutMs)) {
+    if (!hooks.probe(device.ipAddress, hooks.probeTimeoutMs)) {
         hooks.Note({FailureReason::NoAnswer, {}, 0});
         return TransferNoAnswer;
     }

@@ -22,6 +22,7 @@ struct SentFile {
 // real probe and no record.
 struct TransferHooks {
     Prober probe = PingHost;
+    int probeTimeoutMs = kProbeTimeoutMs;
     std::vector<SentFile>* sent = nullptr;
     // Filled with the first reason the transfer fails for.
     TransferFailure* failure = nullptr;

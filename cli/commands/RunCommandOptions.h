@@ -16,5 +16,6 @@ struct RunCommandOptions {
 // What the --help of every such command ends with.
 std::string RunFooter(const std::string& before = {});
 
-// --only, -j/--jobs, --retries, --retry-pause, --json, --report.
+// --only, -j/--jobs, --retries, --retry-pause, --ping-timeout, --no-ping, -q,
+// -v, --json, --report.
 void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options);

@@ -112,7 +112,7 @@ int Upgrade(const UpgradeOptions& options) {
     }
     const bool isAddressBook = firmware.isEmpty();
     const QString source = isAddressBook ? addressBook : firmware;
-    CheckBeforeRun(options.common.output);
+    CheckBeforeRun(options.common.output, options.common.run);
     const auto journal = OpenJournal(options, source, isAddressBook, rollout);
     RunOptions run = options.common.run;
     run.estimate = !options.dryRun;

@@ -12,7 +12,7 @@ namespace {
 
 QString Text(const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); }
 
-QJsonObject DeviceJson(const DeviceOutcome& result, bool dryRun) {
+QJsonObject DeviceJson(const DeviceOutcome& result, bool dryRun, bool check) {
     QJsonObject device{{"row", result.device.row},
                        {"address", Text(result.device.entry.ipAddress)},
                        {"result", OutcomeName(result.outcome)},
@@ -22,6 +22,9 @@ QJsonObject DeviceJson(const DeviceOutcome& result, bool dryRun) {
                        {"attempts", result.attempts},
                        {"seconds", result.seconds},
                        {"bytes_sent", static_cast<double>(result.bytesSent)}};
+    if (check) {
+        device["rtt_ms"] = result.rttMs ? QJsonValue(*result.rttMs) : QJsonValue();
+    }
     if (dryRun) {
         QJsonArray wouldDelete;
         for (const QByteArray& path : result.wouldDelete) {
@@ -44,7 +47,7 @@ QByteArray RunJson(const RunResults& run) {
     QJsonArray devices;
     std::map<QString, int> tally;
     for (const DeviceOutcome& result : run.devices) {
-        devices.append(DeviceJson(result, run.dryRun));
+        devices.append(DeviceJson(result, run.dryRun, IsCheck(run)));
         ++tally[OutcomeName(result.outcome)];
     }
     QJsonObject summary;
@@ -74,7 +77,7 @@ QJsonObject JournalEntry(const char* command, const QString& list, const QByteAr
                       {"command", command},
                       {"list", list},
                       {"digest", QString::fromLatin1(digest)}};
-    const QJsonObject device = DeviceJson(result, false);
+    const QJsonObject device = DeviceJson(result, false, false);
     for (auto it = device.begin(); it != device.end(); ++it) {
         entry[it.key()] = it.value();
     }

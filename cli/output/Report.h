@@ -37,6 +37,9 @@ struct RunResults {
     std::optional<HistoryCommit> history = std::nullopt;
 };
 
+// A check's results, whose devices carry their round-trip times.
+bool IsCheck(const RunResults& run);
+
 // The results as a table on stdout, or as the JSON document with json.
 void PrintResults(const RunResults& run, bool json);
 
@@ -44,7 +47,7 @@ void PrintResults(const RunResults& run, bool json);
 QByteArray RunJson(const RunResults& run);
 
 // A row per device: row, address, result, reason, detail, attempts, seconds,
-// bytes_sent, after a heading line; a dry run adds would_delete (a remote path
+// bytes_sent, after a heading line; a check adds rtt_ms, a dry run adds would_delete (a remote path
 // a line) and would_send (a remote path and its size a line).
 QByteArray CsvReport(const RunResults& run);
 

@@ -59,6 +59,8 @@ DeviceJob UpgradeJob(const QString& source, bool addressBook, bool verify, bool 
         TransferHooks hooks;
         hooks.sent = &attempt.sent;
         hooks.failure = &attempt.failure;
+        hooks.probe = attempt.probe;
+        hooks.probeTimeoutMs = attempt.probeTimeoutMs;
         std::optional<TransferResult> uploaded;
         if (skipCurrent) {
             uploaded = UploadUnlessCurrent(source, addressBook, device, attempt, hooks);
@@ -86,7 +88,7 @@ DeviceJob UpgradeJob(const QString& source, bool addressBook, bool verify, bool 
 
 DeviceJob DownloadJob(std::function<QString(const DeviceEntry&)> path) {
     return [path](const DeviceEntry& device, Attempt& attempt) {
-        if (!IsDotted(device.ipAddress) || !PingHost(device.ipAddress, kProbeTimeoutMs)) {
+        if (!IsDotted(device.ipAddress) || !attempt.Probe(device.ipAddress)) {
             return TransferOutcome(TransferNoAnswer, attempt.failure);
         }
         const QString file = path(device);
@@ -95,5 +97,20 @@ DeviceJob DownloadJob(std::function<QString(const DeviceEntry&)> path) {
         }
         attempt.bytes += QFileInfo(file).size();
         return TransferOutcome(TransferDone, attempt.failure);
+    };
+}
+
+DeviceJob LoginJob() {
+    return [](const DeviceEntry& device, Attempt& attempt) {
+        if (!IsDotted(device.ipAddress)) {
+            return TransferOutcome(TransferNoAnswer, attempt.failure);
+        }
+        FtpSession ftp(device.ipAddress, device.userId, device.password,
+                       [&attempt] { return attempt.progress.Poll(); });
+        if (!ftp.Connect()) {
+            attempt.failure = ftp.failure();
+            return Outcome::NoAnswer;
+        }
+        return Outcome::Reachable;
     };
 }

@@ -96,7 +96,7 @@ UpgradePreview PreviewAddressBook(FtpSession& ftp, const QString& addressBook, b
 
 std::unique_ptr<FtpSession> Reach(const DeviceEntry& device, Attempt& attempt,
                                   TransferResult& result) {
-    if (!PingHost(device.ipAddress, kProbeTimeoutMs)) {
+    if (!attempt.Probe(device.ipAddress)) {
         result = TransferNoAnswer;
         attempt.failure = {FailureReason::NoAnswer, {}, 0};
         return nullptr;

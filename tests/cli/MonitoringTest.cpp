@@ -3,11 +3,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "Ctl.h"
+#include "support/DroppedPings.h"
 #include "support/Isolation.h"
 #include "support/TestFiles.h"
 #include "upgrade/DeviceList.h"
@@ -15,36 +15,14 @@
 namespace {
 
 // Rows 1 to 4 (127.0.5.20 to .23) answer the ping; the echo requests to rows 5
-// and 6 (127.0.5.28 and .29) are dropped. The test runs in a network namespace
-// of its own, so the rule reaches nothing else.
-const char kDropRule[] =
-    "table ip varnel_test {\n"
-    "  chain out {\n"
-    "    type filter hook output priority 0;\n"
-    "    ip daddr { 127.0.5.28, 127.0.5.29 } icmp type echo-request drop\n"
-    "  }\n"
-    "}\n";
-
-// Runs a program with input on its standard input; answers its exit status
-// (-1 when it did not end) and what it printed.
-std::pair<int, QByteArray> Piped(const QString& program, const QStringList& arguments,
-                                 const QByteArray& input) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    const bool ended = process.waitForFinished(30000);
-    return {ended ? process.exitCode() : -1, process.readAll()};
-}
-
+// and 6 (127.0.5.28 and .29) are dropped.
 class Monitoring : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!network.entered()) {
             GTEST_SKIP() << "no network namespace can be made here";
         }
-        const auto [status, said] = Piped("nft", {"-f", "-"}, kDropRule);
+        const auto [status, said] = DropPingsTo({"127.0.5.28", "127.0.5.29"});
         ASSERT_EQ(status, 0) << said.constData();
 
         std::vector<DeviceEntry> rows;
