@@ -87,7 +87,9 @@ std::vector<EchoAnswer> PingHostsTimed(const std::vector<QByteArray>& addresses,
         in_addr destination{};
         if (inet_pton(AF_INET, addresses[i].constData(), &destination) == 1 &&
             destination.s_addr != INADDR_BROADCAST) {
-            probes.push_back({destination.s_addr});
+            EchoProbe probe;
+            probe.address = destination.s_addr;
+            probes.push_back(probe);
             positions.push_back(i);
         }
     }

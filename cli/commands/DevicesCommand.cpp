@@ -1,4 +1,4 @@
-// varnelctl devices: list, add, remove, import and export the devices of a list.
+// varnelctl devices: list, add, set, remove, import and export the devices of a list.
 
 #include <arpa/inet.h>
 
@@ -26,6 +26,8 @@ struct DevicesOptions {
     std::string passwordFile;
     std::string rows;
     std::string csv;
+    bool newPassword = false;
+    bool dryRun = false;
 };
 
 std::vector<DeviceEntry> Entries(const std::vector<Device>& devices) {
@@ -131,6 +133,37 @@ int Remove(const DevicesOptions& options) {
     return 0;
 }
 
+// One row's user and password changed in place; the other rows as they were.
+int Set(const DevicesOptions& options, bool userGiven) {
+    const QString list = ListFile(options, "set");
+    const std::vector<Device> devices = ReadDevices(list);
+    const std::set<int> rows =
+        ParseRows(QByteArray::fromStdString(options.rows), static_cast<int>(devices.size()));
+    if (rows.size() != 1) {
+        throw UsageError{"devices set changes one row"};
+    }
+    const Device& before = devices[static_cast<size_t>(*rows.begin() - 1)];
+    Device after = before;
+    if (userGiven) {
+        after.entry.userId = QByteArray::fromStdString(options.user);
+    }
+    if (options.newPassword || !options.passwordFile.empty()) {
+        after.entry.password = NewPassword(options, before.entry.ipAddress);
+    }
+    const DeviceChange change{after, after.entry.userId != before.entry.userId,
+                              after.entry.password != before.entry.password};
+    if ((change.userChanged || change.passwordChanged) && !options.dryRun) {
+        CheckOutput(list);
+        std::vector<DeviceEntry> entries = Entries(devices);
+        entries[static_cast<size_t>(after.row - 1)] = after.entry;
+        SaveDevices(list, entries);
+    }
+    if (options.json) {
+        std::fputs(DeviceChangeJson(change).constData(), stdout);
+    }
+    return 0;
+}
+
 // Every row is checked before any is taken; each refused row is named.
 std::vector<DeviceEntry> Import(const QString& csvPath) {
     std::vector<DeviceEntry> entries;
@@ -172,7 +205,7 @@ int Export(const DevicesOptions& options) {
 Command AddDevicesCommand(CLI::App& app) {
     auto options = std::make_shared<DevicesOptions>();
     CLI::App* command = AddSubcommand(
-        app, "devices", "List, add, remove, import or export the devices of a list",
+        app, "devices", "List, add, change, remove, import or export the devices of a list",
         "Without an action the devices are listed. The device list file scrambles the\n"
         "passwords: that is obfuscation, not encryption. Anyone who can read the file can\n"
         "recover them, so new lists are created readable by their owner only.");
@@ -198,6 +231,24 @@ Command AddDevicesCommand(CLI::App& app) {
 
     CLI::App* remove = AddSubcommand(*command, "remove", "Remove rows from the list");
     remove->add_option("ROWS", options->rows, "the rows, as 2 or 1,4 or 3-5")->required();
+
+    CLI::App* set = AddSubcommand(
+        *command, "set", "Change one device's user or password in its row",
+        "The row keeps its place, so --only and --resume still name the same device. The\n"
+        "password changes only with --password or --password-file, and comes from\n"
+        "--password-file (- for standard input) or $VARNEL_PASSWORD, never from the command\n"
+        "line; without either it is asked for on the terminal, without echo. A device that\n"
+        "already has the user and password is left as it is. The JSON document tells what\n"
+        "changed, never a password.");
+    set->add_option("ROW", options->rows, "the row, numbered from 1")->required();
+    CLI::Option* user =
+        set->add_option("--user", options->user, "the new FTP user")->type_name("NAME");
+    set->add_flag("--password", options->newPassword, "set a new password");
+    set->add_option("--password-file", options->passwordFile,
+                    "a file whose first line is the new FTP password")
+        ->type_name("FILE");
+    set->add_flag("--dry-run", options->dryRun, "tell what would change, changing nothing");
+    set->add_flag("--json", options->json, "what changed as a JSON document");
 
     CLI::App* import = AddSubcommand(
         *command, "import", "Replace the devices with the rows of a CSV file",
@@ -225,6 +276,9 @@ Command AddDevicesCommand(CLI::App& app) {
                 }
                 if (remove->parsed()) {
                     return Remove(*options);
+                }
+                if (set->parsed()) {
+                    return Set(*options, user->count() > 0);
                 }
                 if (import->parsed()) {
                     SaveDevices(PathArgument(options->list), Import(PathArgument(options->csv)));

@@ -41,6 +41,13 @@ QJsonObject DeviceJson(const DeviceOutcome& result, bool dryRun, bool check) {
     return device;
 }
 
+// A device of a list, without its password.
+QJsonObject ListedDevice(const Device& device) {
+    return QJsonObject{{"row", device.row},
+                       {"address", Text(device.entry.ipAddress)},
+                       {"user", Text(device.entry.userId)}};
+}
+
 }  // namespace
 
 QByteArray RunJson(const RunResults& run) {
@@ -84,12 +91,19 @@ QJsonObject JournalEntry(const char* command, const QString& list, const QByteAr
     return entry;
 }
 
+QByteArray DeviceChangeJson(const DeviceChange& change) {
+    return QJsonDocument(QJsonObject{{"version", kOutputVersion},
+                                     {"changed", change.userChanged || change.passwordChanged},
+                                     {"user_changed", change.userChanged},
+                                     {"password_changed", change.passwordChanged},
+                                     {"device", ListedDevice(change.device)}})
+        .toJson();
+}
+
 QByteArray DeviceListJson(const std::vector<Device>& devices) {
     QJsonArray rows;
     for (const Device& device : devices) {
-        rows.append(QJsonObject{{"row", device.row},
-                                {"address", Text(device.entry.ipAddress)},
-                                {"user", Text(device.entry.userId)}});
+        rows.append(ListedDevice(device));
     }
     return QJsonDocument(QJsonObject{{"version", kOutputVersion}, {"devices", rows}}).toJson();
 }

@@ -56,5 +56,16 @@ QByteArray CsvReport(const RunResults& run);
 QJsonObject JournalEntry(const char* command, const QString& list, const QByteArray& digest,
                          const DeviceOutcome& result);
 
+// What devices set did to one row, or would do.
+struct DeviceChange {
+    Device device;  // as it is afterwards
+    bool userChanged = false;
+    bool passwordChanged = false;
+};
+
+// The change as a JSON document: changed, user_changed, password_changed and
+// the device's row, address and user, never its password.
+QByteArray DeviceChangeJson(const DeviceChange& change);
+
 // The devices of a list as a JSON document, without their passwords.
 QByteArray DeviceListJson(const std::vector<Device>& devices);

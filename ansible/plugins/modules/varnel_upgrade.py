@@ -136,6 +136,21 @@ def command(params, check_mode):
     return arguments
 
 
+def changes(devices, check_mode):
+    """What the run changed on each device, or would in check mode, for --diff."""
+    lines = []
+    for device in devices:
+        if check_mode:
+            lines += ["%s: delete %s" % (device["address"], path)
+                      for path in device.get("would_delete", [])]
+            lines += ["%s: send %s (%d bytes)" % (device["address"], sent["path"], sent["size"])
+                      for sent in device.get("would_send", [])]
+        elif device.get("bytes_sent"):
+            lines.append("%s: %s, %d bytes sent" % (device["address"], device["result"],
+                                                    device["bytes_sent"]))
+    return lines
+
+
 def main():
     module = AnsibleModule(
         argument_spec=dict(
@@ -157,7 +172,8 @@ def main():
     upgraded = addresses(devices, ("would-upgrade",) if module.check_mode else ("done",))
     # A device that failed after part of the upload arrived has changed too.
     partly = [d for d in failed_devices(devices) if d.get("bytes_sent") and not module.check_mode]
-    finish(module, document, changed=bool(upgraded or partly), upgraded=upgraded,
+    finish(module, document, changed=bool(upgraded or partly),
+           diff_lines=changes(devices, module.check_mode), upgraded=upgraded,
            current=addresses(devices, ("current",)), halted=document.get("halted", ""))
 
 
