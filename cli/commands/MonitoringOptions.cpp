@@ -25,6 +25,30 @@ std::optional<NagiosThreshold> Threshold(const std::string& word, const char* op
     return threshold;
 }
 
+// The --label words as name and value; throws UsageError for a name that may
+// not label a series, or a name given twice.
+MetricLabels Labels(const std::vector<std::string>& words) {
+    MetricLabels labels;
+    for (const std::string& word : words) {
+        const QByteArray text = QByteArray::fromStdString(word);
+        const qsizetype equals = text.indexOf('=');
+        const QByteArray name = text.left(equals);
+        if (equals < 0 || !IsMetricLabelName(name)) {
+            throw UsageError{
+                "--label takes NAME=VALUE, NAME of letters, digits and _, not "
+                "starting with a digit or __, and neither address nor row: " +
+                QString::fromLocal8Bit(text)};
+        }
+        for (const auto& [given, value] : labels) {
+            if (given == name) {
+                throw UsageError{"--label " + QString::fromLatin1(name) + " is given twice"};
+            }
+        }
+        labels.emplace_back(name, text.mid(equals + 1));
+    }
+    return labels;
+}
+
 }  // namespace
 
 std::string MonitoringFooter() {
@@ -38,14 +62,17 @@ std::string MonitoringFooter() {
            "--format prometheus writes varnel_device_up{address,row}, varnel_devices,\n"
            "varnel_devices_reachable, varnel_check_duration_seconds and\n"
            "varnel_check_timestamp_seconds in the text exposition format to --output (replaced\n"
-           "only once complete, for the node exporter's textfile collector), or to stdout.\n"
+           "only once complete, for the node exporter's textfile collector), or to stdout,\n"
+           "and varnel_device_rtt_seconds{address,row} for each device that answered. --label\n"
+           "site=north (repeatable) adds a label to every series, so that the files of\n"
+           "several sites, whose devices may share addresses, go into one collector.\n"
            "\n"
            "Example, a Nagios or Icinga service:\n"
            "  varnelctl check north.vgl --format nagios --warning 2% --critical 10%\n"
            "\n"
            "Example, every five minutes from cron:\n"
-           "  varnelctl check north.vgl --format prometheus -o "
-           "/var/lib/prometheus/node-exporter/varnel.prom";
+           "  varnelctl check north.vgl --format prometheus --label site=north -o "
+           "/var/lib/prometheus/node-exporter/varnel-north.prom";
 }
 
 void AddMonitoringOptions(CLI::App& command, MonitoringOptions& options) {
@@ -64,6 +91,11 @@ void AddMonitoringOptions(CLI::App& command, MonitoringOptions& options) {
         .add_option("-o,--output", options.output,
                     "prometheus: the metrics file; - or none for standard output")
         ->type_name("FILE.prom");
+    command
+        .add_option("--label", options.labels,
+                    "prometheus: add the label NAME=VALUE to every series; repeatable")
+        ->type_name("NAME=VALUE")
+        ->allow_extra_args(false);
 }
 
 void CheckMonitoringOptions(const MonitoringOptions& options, const OutputOptions& output) {
@@ -77,6 +109,10 @@ void CheckMonitoringOptions(const MonitoringOptions& options, const OutputOption
     if (options.format != "prometheus" && !options.output.empty()) {
         throw UsageError{"--output goes with --format prometheus"};
     }
+    if (options.format != "prometheus" && !options.labels.empty()) {
+        throw UsageError{"--label goes with --format prometheus"};
+    }
+    Labels(options.labels);
     if (!options.output.empty()) {
         CheckOutput(PathArgument(options.output));
     }
@@ -102,7 +138,8 @@ std::optional<int> FinishMonitoring(const std::vector<DeviceOutcome>& results, d
     }
     if (options.format == "prometheus") {
         const QByteArray metrics = PrometheusMetrics(
-            results, seconds, static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000);
+            results, seconds, static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000,
+            Labels(options.labels));
         try {
             WriteOutput(options.output.empty() ? QStringLiteral("-") : PathArgument(options.output),
                         metrics);

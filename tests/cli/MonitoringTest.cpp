@@ -3,8 +3,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "Ctl.h"
 #include "support/DroppedPings.h"
@@ -132,5 +134,75 @@ TEST_F(Monitoring, PrometheusFileForTheTextfileCollector) {
     if (QFileInfo::exists("/usr/bin/promtool")) {
         const auto [status, said] = Piped("/usr/bin/promtool", {"check", "metrics"}, text);
         EXPECT_EQ(status, 0) << said.constData();
+    }
+}
+
+// Two sites whose devices share addresses, each file with its own site label,
+// in one textfile folder, as the node exporter serves them.
+TEST_F(Monitoring, SitesWithLabelsShareOneTextfileCollector) {
+    const char* exporter = "/usr/bin/prometheus-node-exporter";
+    if (!QFileInfo::exists(exporter) || !QFileInfo::exists("/usr/bin/promtool")) {
+        GTEST_SKIP() << "prometheus-node-exporter and promtool are not installed";
+    }
+    const QString folder = dir.filePath("textfile");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto scrape = [&](const QStringList& labels) {
+        for (const char* site : {"north", "south"}) {
+            QStringList words{"check",      list, "--format",
+                              "prometheus", "-o", folder + "/varnel-" + site + ".prom"};
+            for (const QString& label : labels) {
+                words << "--label" << (label.contains('%') ? label.arg(site) : label);
+            }
+            RunCtl(words);
+        }
+        QProcess collector;
+        collector.start(exporter,
+                        {"--web.listen-address=127.0.5.90:9100", "--collector.disable-defaults",
+                         "--collector.textfile", "--collector.textfile.directory=" + folder});
+        std::pair<int, QByteArray> got{-1, {}};
+        for (int tries = 0; tries < 50 && got.first != 0; ++tries) {
+            QThread::msleep(100);
+            got = Piped("/usr/bin/python3",
+                        {"-c",
+                         "import urllib.request, sys\n"
+                         "try:\n"
+                         "    sys.stdout.write(urllib.request.urlopen("
+                         "'http://127.0.5.90:9100/metrics').read().decode())\n"
+                         "except urllib.error.HTTPError as e:\n"
+                         "    sys.stdout.write(e.read().decode())\n"
+                         "except OSError:\n"
+                         "    sys.exit(1)\n"},
+                        {});
+        }
+        collector.terminate();
+        collector.waitForFinished(10000);
+        return got.second;
+    };
+
+    // Without labels the collector keeps one site's series and drops the other's.
+    const QByteArray unlabelled = scrape({});
+    EXPECT_LT(unlabelled.count("\nvarnel_check_duration_seconds "), 2) << unlabelled.constData();
+
+    const QByteArray served = scrape({"site=%1", "team=ops"});
+    EXPECT_TRUE(served.contains(
+        R"(varnel_device_up{address="127.0.5.20",row="1",site="north",team="ops"} 1)"))
+        << served.constData();
+    EXPECT_TRUE(served.contains(
+        R"(varnel_device_up{address="127.0.5.20",row="1",site="south",team="ops"} 1)"));
+    EXPECT_TRUE(served.contains(R"(varnel_devices_reachable{site="south",team="ops"} 4)"));
+    EXPECT_TRUE(served.contains("varnel_device_rtt_seconds{"));
+    EXPECT_TRUE(served.contains("node_textfile_scrape_error 0"));
+    const auto [status, said] = Piped("/usr/bin/promtool", {"check", "metrics"}, served);
+    EXPECT_EQ(status, 0) << said.constData();
+
+    for (const char* refused : {"row=1", "__name=x", "1site=x", "site", "site=a,site=b"}) {
+        EXPECT_EQ(RunCtl({"check", list, "--format", "prometheus", "--label",
+                          QString(refused).section(',', 0, 0), "--label",
+                          QString(refused).section(',', 1, 1).isEmpty()
+                              ? "ok=1"
+                              : QString(refused).section(',', 1, 1)})
+                      .status,
+                  2)
+            << refused;
     }
 }
