@@ -13,16 +13,17 @@ void Print(const QByteArray& text) {
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
 }
 
-std::optional<NagiosThreshold> Threshold(const std::string& word, const char* option) {
+NagiosLevel Threshold(const std::string& word, const char* option) {
     if (word.empty()) {
-        return std::nullopt;
+        return {};
     }
-    const auto threshold = ParseNagiosThreshold(QByteArray::fromStdString(word));
-    if (!threshold) {
+    const auto level = ParseNagiosLevel(QByteArray::fromStdString(word));
+    if (!level) {
         throw UsageError{QString(option) +
-                         " takes a number of devices, or a percentage from 0% to 100%"};
+                         " takes a number of devices or a percentage from 0% to 100%, "
+                         "rta=RANGE in milliseconds, or both: 2%,rta=200"};
     }
-    return threshold;
+    return *level;
 }
 
 // The --label words as name and value; throws UsageError for a name that may
@@ -54,10 +55,15 @@ MetricLabels Labels(const std::vector<std::string>& words) {
 std::string MonitoringFooter() {
     return "--format nagios prints one status line with performance data, such as\n"
            "  VARNEL OK - 254/254 reachable | reachable=254;;;0;254 unreachable=0;0;253;0;254\n"
+           "  rta=0.412ms;;;0;\n"
            "and the unreachable devices below it. It warns when more than --warning devices\n"
            "(or per cent of them) are unreachable, any by default, and is critical when more\n"
-           "than --critical are, by default when none answers. Exit status: 0 OK, 1 WARNING,\n"
-           "2 CRITICAL, 3 UNKNOWN (bad usage, an unreadable list, an interrupted check).\n"
+           "than --critical are, by default when none answers. rta=RANGE, alone or after a\n"
+           "comma (--warning 2%,rta=200 --critical 10%,rta=500), alerts on the average\n"
+           "round-trip time in ms of the devices that answered, outside the range as the\n"
+           "plugin guidelines write it (200, 10:, ~:200, @10:200). Exit status: 0 OK,\n"
+           "1 WARNING, 2 CRITICAL, 3 UNKNOWN (bad usage, an unreadable list, an interrupted\n"
+           "check).\n"
            "\n"
            "--format prometheus writes varnel_device_up{address,row}, varnel_devices,\n"
            "varnel_devices_reachable, varnel_check_duration_seconds and\n"
@@ -81,12 +87,12 @@ void AddMonitoringOptions(CLI::App& command, MonitoringOptions& options) {
         ->check(CLI::IsMember({"text", "nagios", "prometheus"}).description(""));
     command
         .add_option("--warning", options.warning,
-                    "nagios: warn above N unreachable devices, or N% (0)")
-        ->type_name("N[%]");
+                    "nagios: warn above N unreachable devices, or N% (0); and/or rta=RANGE ms")
+        ->type_name("N[%][,rta=R]");
     command
         .add_option("--critical", options.critical,
-                    "nagios: critical above N unreachable devices, or N% (all but one)")
-        ->type_name("N[%]");
+                    "nagios: critical above N unreachable devices, or N% (all but one); rta=RANGE")
+        ->type_name("N[%][,rta=R]");
     command
         .add_option("-o,--output", options.output,
                     "prometheus: the metrics file; - or none for standard output")

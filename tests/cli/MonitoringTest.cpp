@@ -63,6 +63,17 @@ TEST_F(Monitoring, NagiosThresholdsGiveEachStatus) {
          "VARNEL CRITICAL - 4/6 reachable | reachable=4;;;0;6 unreachable=2;0.6;1.8;0;6"},
         {{"--warning", "50%"}, 0, "VARNEL OK - 4/6 reachable"},
         {{"--only", "5,6"}, 2, "VARNEL CRITICAL - 0/2 reachable"},
+        {{"--only", "1-4", "--warning", "rta=0.000001"}, 1, "VARNEL WARNING - 4/4 reachable"},
+        {{"--only", "1-4", "--warning", "rta=1000", "--critical", "3,rta=@0:1000"},
+         2,
+         "VARNEL CRITICAL - 4/4 reachable"},
+        {{"--warning", "2,rta=~:1000", "--critical", "3"}, 0, "VARNEL OK - 4/6 reachable"},
+        {{"--only", "5,6", "--critical", "2,rta=1"},
+         1,
+         "VARNEL WARNING - 0/2 reachable | reachable=0;;;0;2 unreachable=2;0;2;0;2 rta=U;;1;0;\n"},
+        {{"--warning", "rta=fast"}, 3, "VARNEL UNKNOWN - "},
+        {{"--warning", "rta=9:1"}, 3, "VARNEL UNKNOWN - "},
+        {{"--warning", "1,2"}, 3, "VARNEL UNKNOWN - "},
         {{"--warning", "many"}, 3, "VARNEL UNKNOWN - "},
         {{"--critical", "120%"}, 3, "VARNEL UNKNOWN - "},
         {{"--json"}, 3, "VARNEL UNKNOWN - "},
@@ -76,6 +87,8 @@ TEST_F(Monitoring, NagiosThresholdsGiveEachStatus) {
                                                 << run.out.constData();
     }
     const Finished warning = RunCtl({"check", list, "--format", "nagios"});
+    const QRegularExpression rta(R"( rta=[0-9]+\.[0-9]{3}ms;;;0;\n)");
+    EXPECT_TRUE(rta.match(QString::fromLatin1(warning.out)).hasMatch()) << warning.out.constData();
     EXPECT_TRUE(
         warning.out.contains("\n127.0.5.28 unreachable (row 5)\n127.0.5.29 unreachable (row 6)\n"))
         << warning.out.constData();
