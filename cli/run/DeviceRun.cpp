@@ -130,8 +130,17 @@ RolloutEnd RunRollout(const std::vector<Device>& devices, const DeviceJob& job,
                       const RunOptions& options, const Rollout& rollout) {
     RolloutEnd end{NotReached(devices), {}};
     EmergencyStop stop(rollout.maxFailures, static_cast<int>(devices.size()));
-    WaveGate gate(WaveEnds(rollout.waves, devices.size()),
-                  [&stop] { return !Interrupted() && !stop.Tripped(); });
+    const std::vector<size_t> waveEnds = WaveEnds(rollout.waves, devices.size());
+    QString gateHalted;
+    const auto betweenWaves = [&](size_t wave) {
+        if (!rollout.betweenWaves || Interrupted() || stop.Tripped()) {
+            return true;
+        }
+        gateHalted = rollout.betweenWaves(wave + 1, waveEnds.size(), end.devices);
+        return gateHalted.isEmpty();
+    };
+    WaveGate gate(
+        waveEnds, [&stop] { return !Interrupted() && !stop.Tripped(); }, betweenWaves);
     RunDisplay display(static_cast<int>(devices.size()), options.verbosity, options.estimate);
     auto worker = [&] {
         while (const std::optional<size_t> i = gate.Next()) {
@@ -155,10 +164,10 @@ RolloutEnd RunRollout(const std::vector<Device>& devices, const DeviceJob& job,
     for (auto& thread : workers) {
         thread.join();
     }
-    if (stop.Tripped() && gate.Started() < devices.size()) {
+    if ((stop.Tripped() || !gateHalted.isEmpty()) && gate.Started() < devices.size()) {
         const size_t halted = devices.size() - gate.Started();
         end.halted =
-            stop.Why() +
+            (gateHalted.isEmpty() ? stop.Why() : gateHalted) +
             QStringLiteral("; %1 device%2 not started").arg(halted).arg(halted == 1 ? "" : "s");
         for (size_t i = gate.Started(); i < devices.size(); ++i) {
             end.devices[i].failure = {FailureReason::Halted, {}, 0};

@@ -61,11 +61,16 @@ struct Rollout {
     std::vector<WaveStep> waves;  // none: one wave of every device
     std::optional<FailureLimit> maxFailures;
     std::function<void(const DeviceOutcome&)> ended;
+    // Asked once each wave but the last has ended (wave numbered from 1, of
+    // waves), with the outcomes so far: "" lets the next wave start, anything
+    // else halts the run for that reason.
+    std::function<QString(size_t wave, size_t waves, const std::vector<DeviceOutcome>& sofar)>
+        betweenWaves;
 };
 
 struct RolloutEnd {
     std::vector<DeviceOutcome> devices;  // in device order; halted ones not reached
-    QString halted;                      // why the emergency stop ended the run, or ""
+    QString halted;  // why the emergency stop or the check between waves ended the run, or ""
 };
 
 // RunDevices in waves, with an emergency stop.
