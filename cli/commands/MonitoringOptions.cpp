@@ -6,6 +6,7 @@
 #include "commands/CommandSupport.h"
 #include "output/NagiosOutput.h"
 #include "output/PrometheusOutput.h"
+#include "run/Interrupt.h"
 
 namespace {
 
@@ -135,6 +136,15 @@ RunOptions RunOptionsFor(const MonitoringOptions& options, RunOptions run) {
 
 std::optional<int> FinishMonitoring(const std::vector<DeviceOutcome>& results, double seconds,
                                     const MonitoringOptions& options) {
+    if (Interrupted() && options.format == "nagios") {
+        Print(NagiosFailure("the check was interrupted").text);
+        KeepExitStatus();
+        return NagiosUnknown;
+    }
+    if (Interrupted() && options.format == "prometheus") {
+        PrintError("interrupted: no metrics written");
+        return 1;
+    }
     if (options.format == "nagios") {
         const NagiosReport report = NagiosCheck(
             results,
