@@ -43,6 +43,13 @@ options:
       - Work through the devices in waves, each starting when the one before has ended, such
         as C(1,10%,100%) for one canary device, then up to a tenth of the fleet, then the rest.
     type: str
+  wave_gate:
+    description:
+      - A shell command run on the managed host after each wave but the last; the next wave
+        starts only when it exits 0, otherwise the run halts and the devices not started end
+        C(not-reached). It gets the wave's number as C($1) and in C(VARNEL_WAVE), and the run so
+        far as JSON on its standard input. Not run in check mode.
+    type: str
   max_failures:
     description:
       - Stop starting devices once more than this many have failed (after their retries), as
@@ -123,7 +130,8 @@ def command(params, check_mode):
         arguments += ["--firmware", params["firmware"]]
     else:
         arguments += ["--address-book", params["address_book"]]
-    for option in ("waves", "max_failures"):
+    options = ("waves", "max_failures") if check_mode else ("waves", "max_failures", "wave_gate")
+    for option in options:
         if params[option]:
             arguments += ["--" + option.replace("_", "-"), params[option]]
     for flag in ("skip_current", "verify"):
@@ -160,6 +168,7 @@ def main():
             skip_current=dict(type="bool", default=True),
             waves=dict(type="str"),
             max_failures=dict(type="str"),
+            wave_gate=dict(type="str"),
             verify=dict(type="bool", default=False),
             journal=dict(type="path"),
         ),
