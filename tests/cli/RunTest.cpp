@@ -199,9 +199,9 @@ TEST_F(Ctl, StandardInputAndOutput) {
     const QByteArray list = ReadFile(List({"127.0.2.2", "127.0.2.3"}));
     const Finished check = RunCtl({"check", "-", "--report", "-"}, WithInput(list));
     EXPECT_EQ(check.status, 0) << check.err.constData();
-    EXPECT_TRUE(
-        check.out.startsWith("row,address,result,reason,detail,attempts,seconds,bytes_sent\r\n"
-                             "1,127.0.2.2,reachable,,,1,"))
+    EXPECT_TRUE(check.out.startsWith(
+        "row,address,result,reason,detail,attempts,seconds,bytes_sent,rtt_ms\r\n"
+        "1,127.0.2.2,reachable,,,1,"))
         << check.out.constData();
 
     const Finished upgrade =
