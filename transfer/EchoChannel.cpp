@@ -21,11 +21,14 @@ using Clock = std::chrono::steady_clock;
 constexpr uint8_t kEchoReply = 0;
 constexpr int kReceiveSize = 324;
 constexpr int kReceiveBuffer = 1 << 20;  // room for the replies of many probes at once
+// How long a wait goes before it asks again whether to go on.
+constexpr std::chrono::milliseconds kWaitSlice{50};
 
 struct Datagram {
     std::array<uint8_t, kReceiveSize> bytes{};
     ssize_t size = 0;
     in_addr_t from = 0;
+    Clock::time_point arrived;
 };
 
 // What the holders share; guarded by mutex.
@@ -69,6 +72,7 @@ bool ReadArrived(const IcmpSocket& socket, std::chrono::milliseconds wait,
     if (ready < 0) {
         return errno == EINTR;
     }
+    const Clock::time_point now = Clock::now();
     for (;;) {
         Datagram datagram;
         sockaddr_in from{};
@@ -78,6 +82,7 @@ bool ReadArrived(const IcmpSocket& socket, std::chrono::milliseconds wait,
             return true;
         }
         datagram.from = from.sin_addr.s_addr;
+        datagram.arrived = now;
         arrived.push_back(datagram);
     }
 }
@@ -147,25 +152,49 @@ void EchoChannel::Send(EchoProbe& probe, const QByteArray& request) {
     // Waiting before the request leaves, so that no reply can come too early.
     channel.waiting.push_back(&probe);
     m_probes.push_back(&probe);
+    probe.sentAt = Clock::now();
     probe.sent =
         SendIcmp(channel.socket, request.constData(), request.size(), target) == request.size();
 }
 
-void EchoChannel::Wait(const std::vector<EchoProbe>& probes, Clock::time_point deadline) {
+void EchoChannel::Wait(std::vector<EchoProbe>& probes, Clock::time_point deadline,
+                       const std::function<void(EchoProbe&)>& answered,
+                       const std::function<bool()>& keepWaiting) {
     Channel& channel = Shared();
     const auto pending = [&probes] {
         return std::any_of(probes.begin(), probes.end(),
                            [](const EchoProbe& probe) { return probe.sent && !probe.answered; });
     };
+    // Tells of the answers that came since the last time, with the lock released.
+    const auto tell = [&](std::unique_lock<std::mutex>& lock) {
+        std::vector<EchoProbe*> news;
+        for (EchoProbe& probe : probes) {
+            if (probe.answered && !probe.told) {
+                probe.told = true;
+                news.push_back(&probe);
+            }
+        }
+        if (answered && !news.empty()) {
+            lock.unlock();
+            for (EchoProbe* probe : news) {
+                answered(*probe);
+            }
+            lock.lock();
+        }
+    };
     std::unique_lock lock(channel.mutex);
-    while (pending() && Clock::now() < deadline) {
+    while (pending() && Clock::now() < deadline && (!keepWaiting || keepWaiting())) {
+        const Clock::time_point until = std::min(deadline, Clock::now() + kWaitSlice);
         if (channel.reading) {
-            channel.changed.wait_until(lock, deadline);
+            channel.changed.wait_until(lock, until);
+            tell(lock);
             continue;
         }
         channel.reading = true;
         lock.unlock();
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::max(std::chrono::milliseconds(0),
+                     std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()));
         std::vector<Datagram> arrived;
         const bool read = ReadArrived(channel.socket, left, arrived);
         lock.lock();
@@ -174,11 +203,13 @@ void EchoChannel::Wait(const std::vector<EchoProbe>& probes, Clock::time_point d
             for (EchoProbe* probe : channel.waiting) {
                 if (!probe->answered && Answers(datagram, channel.socket.raw, *probe)) {
                     probe->answered = true;
+                    probe->answeredAt = datagram.arrived;
                     break;
                 }
             }
         }
         channel.changed.notify_all();
+        tell(lock);
         if (!read) {
             return;
         }

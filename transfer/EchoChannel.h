@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // One echo request in flight.
@@ -13,6 +14,8 @@ struct EchoProbe {
     int32_t counter = 0;    // its identifier and sequence number; the low 16 bits go out
     bool sent = false;
     bool answered = false;
+    bool told = false;  // the waiting holder has heard of its answer
+    std::chrono::steady_clock::time_point sentAt, answeredAt;
 };
 
 // A share in the one ICMP socket that all probes of the process in flight at
@@ -33,8 +36,13 @@ public:
     // Sends the request for a probe, which must stay in place until this
     // holder goes; a failed send leaves it unsent.
     void Send(EchoProbe& probe, const QByteArray& request);
-    // Waits until every sent probe is answered or the deadline passes.
-    void Wait(const std::vector<EchoProbe>& probes, std::chrono::steady_clock::time_point deadline);
+    // Waits until every sent probe is answered, the deadline passes or
+    // keepWaiting (asked every few milliseconds, if given) answers false.
+    // answered (if given) hears of each probe's answer as it arrives, on the
+    // waiting thread.
+    void Wait(std::vector<EchoProbe>& probes, std::chrono::steady_clock::time_point deadline,
+              const std::function<void(EchoProbe&)>& answered = {},
+              const std::function<bool()>& keepWaiting = {});
 
 private:
     bool m_open = false;

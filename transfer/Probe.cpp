@@ -58,36 +58,56 @@ bool PingHost(const QByteArray& address, int timeoutMs) {
 }
 
 std::vector<bool> PingHosts(const std::vector<QByteArray>& addresses, int timeoutMs) {
+    const std::vector<EchoAnswer> answers = PingHostsTimed(addresses, timeoutMs);
+    std::vector<bool> answered(answers.size());
+    for (size_t i = 0; i < answers.size(); ++i) {
+        answered[i] = answers[i].answered;
+    }
+    return answered;
+}
+
+std::vector<EchoAnswer> PingHostsTimed(const std::vector<QByteArray>& addresses, int timeoutMs,
+                                       const EchoWatch& watch) {
     using namespace probe;
-    std::vector<bool> answered(addresses.size(), false);
+    std::vector<EchoAnswer> answers(addresses.size());
     std::vector<EchoProbe> probes;
     std::vector<size_t> positions;
     for (size_t i = 0; i < addresses.size(); ++i) {
         in_addr destination{};
         if (inet_pton(AF_INET, addresses[i].constData(), &destination) == 1 &&
             destination.s_addr != INADDR_BROADCAST) {
-            probes.push_back({destination.s_addr});
+            EchoProbe probe;
+            probe.address = destination.s_addr;
+            probes.push_back(probe);
             positions.push_back(i);
         }
     }
     if (probes.empty()) {
-        return answered;
+        return answers;
     }
     EchoChannel channel;
     if (!channel.open()) {
-        return answered;
+        return answers;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (EchoProbe& probe : probes) {
         probe.counter = g_counter.fetch_add(1);
         channel.Send(probe, BuildEchoRequest(probe.counter, TickCount()));
     }
-    channel.Wait(probes, deadline);
-    for (size_t i = 0; i < probes.size(); ++i) {
-        answered[positions[i]] = probes[i].answered;
-    }
-    return answered;
+    const auto answered = [&](EchoProbe& probe) {
+        const size_t index = positions[static_cast<size_t>(&probe - probes.data())];
+        answers[index] = {
+            true,
+            std::chrono::duration<double, std::milli>(probe.answeredAt - probe.sentAt).count()};
+        if (watch.answered) {
+            watch.answered(index, answers[index]);
+        }
+    };
+    channel.Wait(probes, deadline, answered, watch.keepWaiting);
+    return answers;
 }
+
+bool AssumeAnswered(const QByteArray& /*address*/, int /*timeoutMs*/) { return true; }
 
 bool CanPing() {
     // The socket the probes share where it is open, else a socket of its own.

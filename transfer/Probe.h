@@ -19,6 +19,31 @@ bool PingHost(const QByteArray& address, int timeoutMs);
 // within timeoutMs.
 std::vector<bool> PingHosts(const std::vector<QByteArray>& addresses, int timeoutMs);
 
+// One address's answer to a probe: whether the echo reply came back within the
+// time-out, and after how many milliseconds.
+struct EchoAnswer {
+    bool answered = false;
+    double rttMs = 0;
+};
+
+// What the caller of PingHostsTimed hears while the probes are out.
+struct EchoWatch {
+    // Each answer as it arrives, by the address's index, on the calling thread.
+    std::function<void(size_t index, const EchoAnswer& answer)> answered;
+    // Asked every few milliseconds: false ends the wait at once, with the
+    // addresses that have not answered yet unanswered.
+    std::function<bool()> keepWaiting;
+};
+
+// PingHosts with each answer's round-trip time, told as it comes.
+std::vector<EchoAnswer> PingHostsTimed(const std::vector<QByteArray>& addresses, int timeoutMs,
+                                       const EchoWatch& watch = {});
+
+// A prober that answers true at once without sending anything: for sites whose
+// firewalls drop ICMP, where the FTP connection that follows answers for the
+// device instead.
+bool AssumeAnswered(const QByteArray& address, int timeoutMs);
+
 // Whether this process may open an ICMP socket at all, raw or datagram.
 bool CanPing();
 

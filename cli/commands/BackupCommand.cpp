@@ -48,7 +48,7 @@ int Backup(const BackupOptions& options) {
     const auto devices =
         SelectRows(ReadRunDevices(PathArgument(options.list)), options.common.only);
     const QString folder = PathArgument(options.folder);
-    CheckBeforeRun(options.common.output);
+    CheckBeforeRun(options.common.output, options.common.run);
     // A folder that cannot hold the history is refused before any device is contacted.
     const auto history = options.git ? OpenHistory(folder) : nullptr;
     std::optional<FileLock> historyLock;

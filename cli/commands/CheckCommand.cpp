@@ -23,7 +23,7 @@ int Check(const CheckOptions& options) {
     const FileLock lock(PathArgument(options.list), FileLock::Mode::Shared,
                         options.common.waitLock);
     const auto devices = SelectRows(ReadDevices(PathArgument(options.list)), options.common.only);
-    CheckBeforeRun(options.common.output);
+    CheckBeforeRun(options.common.output, options.common.run);
     const auto results = RunProbes(devices, RunOptionsFor(options.monitoring, options.common.run));
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     if (const auto status = FinishMonitoring(results, seconds.count(), options.monitoring)) {
@@ -36,12 +36,15 @@ int Check(const CheckOptions& options) {
 
 Command AddCheckCommand(CLI::App& app) {
     auto options = std::make_shared<CheckOptions>();
-    CLI::App* command =
-        AddSubcommand(app, "check", "Ping every device of a device list",
-                      RunFooter("The whole list is pinged at once, whatever --jobs says. A device\n"
-                                "that answers within a second is reachable; one that does not is\n"
-                                "unreachable.\n\n" +
-                                MonitoringFooter()));
+    CLI::App* command = AddSubcommand(
+        app, "check", "Ping every device of a device list",
+        RunFooter("The whole list is pinged at once, whatever --jobs says. A device\n"
+                  "that answers within --ping-timeout (a second) is reachable, and\n"
+                  "its line shows as it answers, with the round-trip time (rtt_ms\n"
+                  "in the JSON document and the CSV report); one that does not is\n"
+                  "unreachable. With --no-ping, a device whose FTP login works is\n"
+                  "reachable, and one that does not is unreachable, with the reason.\n\n" +
+                  MonitoringFooter()));
     AddListArgument(*command, options->list);
     AddRunCommandOptions(*command, options->common);
     AddMonitoringOptions(*command, options->monitoring);

@@ -126,7 +126,7 @@ QByteArray ExecutablePath() {
 
 }  // namespace
 
-void CheckBeforeRun(const OutputOptions& output) {
+void CheckBeforeRun(const OutputOptions& output, const RunOptions& run) {
     const QString report = PathArgument(output.report);
     if (IsStandardStream(report) && (output.json || output.stdoutTaken)) {
         throw UsageError{"only one of --json, --report - and -o - can use standard output"};
@@ -137,12 +137,13 @@ void CheckBeforeRun(const OutputOptions& output) {
     if (!report.isEmpty()) {
         CheckOutput(report);
     }
-    if (!CanPing()) {
+    if (run.ping && !CanPing()) {
         throw CommandError{
             "this process may not send pings, so every device would look unreachable; allow "
             "it with 'sudo setcap cap_net_raw+ep " +
             QString::fromLocal8Bit(ExecutablePath()) +
-            "' or 'sudo sysctl net.ipv4.ping_group_range=\"0 2147483647\"'"};
+            "' or 'sudo sysctl net.ipv4.ping_group_range=\"0 2147483647\"', or leave pings out "
+            "with --no-ping"};
     }
 }
 

@@ -29,8 +29,8 @@ QByteArray Password(const std::string& passwordFile);
 std::set<int> ParseRows(const QByteArray& text, int count);
 // What a command that reaches devices checks before it contacts any: that
 // stdout has one taker, that the report can be written, and that the process
-// may send pings at all. Throws UsageError or CommandError.
-void CheckBeforeRun(const OutputOptions& output);
+// may send pings at all where the run pings. Throws UsageError or CommandError.
+void CheckBeforeRun(const OutputOptions& output, const RunOptions& run);
 
 // Prints the results (--json), writes --report, answers the exit status. A
 // report that cannot be written then is an error of the run, status 1. After

@@ -1,9 +1,10 @@
-// varnelctl devices: list, add, remove, import and export the devices of a list.
+// varnelctl devices: list, add, set, remove, import and export the devices of a list.
 
 #include <QFile>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/DottedAddress.h"
@@ -30,7 +31,8 @@ struct DevicesOptions {
     std::string rows;
     std::string csv;
     double waitLock = 10;
-    bool replace = false;
+    bool newPassword = false;
+    bool dryRun = false;
 };
 
 FileLock LockList(const DevicesOptions& options, FileLock::Mode mode) {
@@ -72,17 +74,23 @@ QString ListFile(const DevicesOptions& options, const char* action) {
     return list;
 }
 
-// From --password-file or $VARNEL_PASSWORD; else asked for on a terminal.
+// From --password-file or $VARNEL_PASSWORD; else asked for on a terminal. A
+// password with a NUL byte is refused, not cut.
 QByteArray NewPassword(const DevicesOptions& options, const QByteArray& address) {
+    std::optional<QByteArray> password;
     if (options.passwordFile.empty() && !qEnvironmentVariableIsSet("VARNEL_PASSWORD")) {
-        if (const auto typed = AskPassword("Password for " + address + ": ")) {
-            return *typed;
-        }
-        if (Interrupted()) {
-            throw CommandError{"no device added"};
+        password = AskPassword("Password for " + address + ": ");
+        if (!password && Interrupted()) {
+            throw CommandError{"no device changed"};
         }
     }
-    return Password(options.passwordFile);
+    if (!password) {
+        password = Password(options.passwordFile);
+    }
+    if (password->contains('\0')) {
+        throw CommandError{"a password cannot hold a NUL byte"};
+    }
+    return *password;
 }
 
 int List(const DevicesOptions& options) {
@@ -119,13 +127,6 @@ int Add(const DevicesOptions& options) {
         PrintError("warning: " + QString::fromLatin1(address) +
                    " is stored with an empty password");
     }
-    if (password.contains('\0')) {
-        throw CommandError{"a password cannot hold a NUL byte"};
-    }
-    if (options.replace) {
-        std::erase_if(entries,
-                      [&](const DeviceEntry& entry) { return entry.ipAddress == address; });
-    }
     entries.push_back({address, QByteArray::fromStdString(options.user), password});
     std::vector<Device> rows;
     for (const DeviceEntry& entry : entries) {
@@ -151,6 +152,38 @@ int Remove(const DevicesOptions& options) {
         }
     }
     SaveDevices(list, kept);
+    return 0;
+}
+
+// One row's user and password changed in place; the other rows as they were.
+int Set(const DevicesOptions& options, bool userGiven) {
+    const QString list = ListFile(options, "set");
+    const FileLock lock = LockList(options, FileLock::Mode::Exclusive);
+    const std::vector<Device> devices = ReadDevices(list);
+    const std::set<int> rows =
+        ParseRows(QByteArray::fromStdString(options.rows), static_cast<int>(devices.size()));
+    if (rows.size() != 1) {
+        throw UsageError{"devices set changes one row"};
+    }
+    const Device& before = devices[static_cast<size_t>(*rows.begin() - 1)];
+    Device after = before;
+    if (userGiven) {
+        after.entry.userId = QByteArray::fromStdString(options.user);
+    }
+    if (options.newPassword || !options.passwordFile.empty()) {
+        after.entry.password = NewPassword(options, before.entry.ipAddress);
+    }
+    const DeviceChange change{after, after.entry.userId != before.entry.userId,
+                              after.entry.password != before.entry.password};
+    if ((change.userChanged || change.passwordChanged) && !options.dryRun) {
+        CheckOutput(list);
+        std::vector<DeviceEntry> entries = Entries(devices);
+        entries[static_cast<size_t>(after.row - 1)] = after.entry;
+        SaveDevices(list, entries);
+    }
+    if (options.json) {
+        std::fputs(DeviceChangeJson(change).constData(), stdout);
+    }
     return 0;
 }
 
@@ -207,7 +240,7 @@ int Export(const DevicesOptions& options) {
 Command AddDevicesCommand(CLI::App& app) {
     auto options = std::make_shared<DevicesOptions>();
     CLI::App* command = AddSubcommand(
-        app, "devices", "List, add, remove, import or export the devices of a list",
+        app, "devices", "List, add, change, remove, import or export the devices of a list",
         "Without an action the devices are listed. The device list file scrambles the\n"
         "passwords: that is obfuscation, not encryption. Anyone who can read the file can\n"
         "recover them, so new lists are created readable by their owner only. Each action\n"
@@ -227,18 +260,33 @@ Command AddDevicesCommand(CLI::App& app) {
         "The password comes from --password-file (- for standard input) or $VARNEL_PASSWORD,\n"
         "never from the command line. Without either it is asked for on the terminal, without\n"
         "echo. An empty password is stored with a warning. An address that is in the list\n"
-        "already is refused, naming both rows, unless --replace takes its row out in the\n"
-        "same save.");
+        "already is refused, naming both rows: devices set changes a device in its row.");
     add->add_option("ADDRESS", options->address, "the device's dotted IPv4 address")->required();
     add->add_option("--user", options->user, "the FTP user")->type_name("NAME");
     add->add_option("--password-file", options->passwordFile,
                     "a file whose first line is the FTP password")
         ->type_name("FILE");
-    add->add_flag("--replace", options->replace,
-                  "replace the row of the same address in the same save");
 
     CLI::App* remove = AddSubcommand(*command, "remove", "Remove rows from the list");
     remove->add_option("ROWS", options->rows, "the rows, as 2 or 1,4 or 3-5")->required();
+
+    CLI::App* set = AddSubcommand(
+        *command, "set", "Change one device's user or password in its row",
+        "The row keeps its place, so --only and --resume still name the same device. The\n"
+        "password changes only with --password or --password-file, and comes from\n"
+        "--password-file (- for standard input) or $VARNEL_PASSWORD, never from the command\n"
+        "line; without either it is asked for on the terminal, without echo. A device that\n"
+        "already has the user and password is left as it is. The JSON document tells what\n"
+        "changed, never a password.");
+    set->add_option("ROW", options->rows, "the row, numbered from 1")->required();
+    CLI::Option* user =
+        set->add_option("--user", options->user, "the new FTP user")->type_name("NAME");
+    set->add_flag("--password", options->newPassword, "set a new password");
+    set->add_option("--password-file", options->passwordFile,
+                    "a file whose first line is the new FTP password")
+        ->type_name("FILE");
+    set->add_flag("--dry-run", options->dryRun, "tell what would change, changing nothing");
+    set->add_flag("--json", options->json, "what changed as a JSON document");
 
     CLI::App* import = AddSubcommand(
         *command, "import", "Replace the devices with the rows of a CSV file",
@@ -261,7 +309,7 @@ Command AddDevicesCommand(CLI::App& app) {
         ->type_name("FILE.csv")
         ->required();
 
-    for (CLI::App* action : {command, list, add, remove, import, exportCsv}) {
+    for (CLI::App* action : {command, list, add, remove, set, import, exportCsv}) {
         AddWaitLockOption(*action, options->waitLock, "10");
     }
     return {command, [=] {
@@ -270,6 +318,9 @@ Command AddDevicesCommand(CLI::App& app) {
                 }
                 if (remove->parsed()) {
                     return Remove(*options);
+                }
+                if (set->parsed()) {
+                    return Set(*options, user->count() > 0);
                 }
                 if (import->parsed()) {
                     const FileLock lock = LockList(*options, FileLock::Mode::Exclusive);

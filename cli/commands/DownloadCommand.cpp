@@ -27,7 +27,7 @@ int Download(const DownloadOptions& options) {
     OutputOptions results = options.common.output;
     results.stdoutTaken = IsStandardStream(output);
     CheckOutput(output);
-    CheckBeforeRun(results);
+    CheckBeforeRun(results, options.common.run);
     // For standard output the book arrives in a file of its own first.
     QTemporaryDir copy;
     const QString path = results.stdoutTaken ? copy.filePath("Addrbook.cpe") : output;

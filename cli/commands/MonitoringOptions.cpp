@@ -6,6 +6,7 @@
 #include "commands/CommandSupport.h"
 #include "output/NagiosOutput.h"
 #include "output/PrometheusOutput.h"
+#include "run/Interrupt.h"
 
 namespace {
 
@@ -13,16 +14,41 @@ void Print(const QByteArray& text) {
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
 }
 
-std::optional<NagiosThreshold> Threshold(const std::string& word, const char* option) {
+NagiosLevel Threshold(const std::string& word, const char* option) {
     if (word.empty()) {
-        return std::nullopt;
+        return {};
     }
-    const auto threshold = ParseNagiosThreshold(QByteArray::fromStdString(word));
-    if (!threshold) {
+    const auto level = ParseNagiosLevel(QByteArray::fromStdString(word));
+    if (!level) {
         throw UsageError{QString(option) +
-                         " takes a number of devices, or a percentage from 0% to 100%"};
+                         " takes a number of devices or a percentage from 0% to 100%, "
+                         "rta=RANGE in milliseconds, or both: 2%,rta=200"};
     }
-    return threshold;
+    return *level;
+}
+
+// The --label words as name and value; throws UsageError for a name that may
+// not label a series, or a name given twice.
+MetricLabels Labels(const std::vector<std::string>& words) {
+    MetricLabels labels;
+    for (const std::string& word : words) {
+        const QByteArray text = QByteArray::fromStdString(word);
+        const qsizetype equals = text.indexOf('=');
+        const QByteArray name = text.left(equals);
+        if (equals < 0 || !IsMetricLabelName(name)) {
+            throw UsageError{
+                "--label takes NAME=VALUE, NAME of letters, digits and _, not "
+                "starting with a digit or __, and neither address nor row: " +
+                QString::fromLocal8Bit(text)};
+        }
+        for (const auto& [given, value] : labels) {
+            if (given == name) {
+                throw UsageError{"--label " + QString::fromLatin1(name) + " is given twice"};
+            }
+        }
+        labels.emplace_back(name, text.mid(equals + 1));
+    }
+    return labels;
 }
 
 }  // namespace
@@ -30,22 +56,30 @@ std::optional<NagiosThreshold> Threshold(const std::string& word, const char* op
 std::string MonitoringFooter() {
     return "--format nagios prints one status line with performance data, such as\n"
            "  VARNEL OK - 254/254 reachable | reachable=254;;;0;254 unreachable=0;0;253;0;254\n"
+           "  rta=0.412ms;;;0;\n"
            "and the unreachable devices below it. It warns when more than --warning devices\n"
            "(or per cent of them) are unreachable, any by default, and is critical when more\n"
-           "than --critical are, by default when none answers. Exit status: 0 OK, 1 WARNING,\n"
-           "2 CRITICAL, 3 UNKNOWN (bad usage, an unreadable list, an interrupted check).\n"
+           "than --critical are, by default when none answers. rta=RANGE, alone or after a\n"
+           "comma (--warning 2%,rta=200 --critical 10%,rta=500), alerts on the average\n"
+           "round-trip time in ms of the devices that answered, outside the range as the\n"
+           "plugin guidelines write it (200, 10:, ~:200, @10:200). Exit status: 0 OK,\n"
+           "1 WARNING, 2 CRITICAL, 3 UNKNOWN (bad usage, an unreadable list, an interrupted\n"
+           "check).\n"
            "\n"
            "--format prometheus writes varnel_device_up{address,row}, varnel_devices,\n"
            "varnel_devices_reachable, varnel_check_duration_seconds and\n"
            "varnel_check_timestamp_seconds in the text exposition format to --output (replaced\n"
-           "only once complete, for the node exporter's textfile collector), or to stdout.\n"
+           "only once complete, for the node exporter's textfile collector), or to stdout,\n"
+           "and varnel_device_rtt_seconds{address,row} for each device that answered. --label\n"
+           "site=north (repeatable) adds a label to every series, so that the files of\n"
+           "several sites, whose devices may share addresses, go into one collector.\n"
            "\n"
            "Example, a Nagios or Icinga service:\n"
            "  varnelctl check north.vgl --format nagios --warning 2% --critical 10%\n"
            "\n"
            "Example, every five minutes from cron:\n"
-           "  varnelctl check north.vgl --format prometheus -o "
-           "/var/lib/prometheus/node-exporter/varnel.prom";
+           "  varnelctl check north.vgl --format prometheus --label site=north -o "
+           "/var/lib/prometheus/node-exporter/varnel-north.prom";
 }
 
 void AddMonitoringOptions(CLI::App& command, MonitoringOptions& options) {
@@ -54,16 +88,21 @@ void AddMonitoringOptions(CLI::App& command, MonitoringOptions& options) {
         ->check(CLI::IsMember({"text", "nagios", "prometheus"}).description(""));
     command
         .add_option("--warning", options.warning,
-                    "nagios: warn above N unreachable devices, or N% (0)")
-        ->type_name("N[%]");
+                    "nagios: warn above N unreachable devices, or N% (0); and/or rta=RANGE ms")
+        ->type_name("N[%][,rta=R]");
     command
         .add_option("--critical", options.critical,
-                    "nagios: critical above N unreachable devices, or N% (all but one)")
-        ->type_name("N[%]");
+                    "nagios: critical above N unreachable devices, or N% (all but one); rta=RANGE")
+        ->type_name("N[%][,rta=R]");
     command
         .add_option("-o,--output", options.output,
                     "prometheus: the metrics file; - or none for standard output")
         ->type_name("FILE.prom");
+    command
+        .add_option("--label", options.labels,
+                    "prometheus: add the label NAME=VALUE to every series; repeatable")
+        ->type_name("NAME=VALUE")
+        ->allow_extra_args(false);
 }
 
 void CheckMonitoringOptions(const MonitoringOptions& options, const OutputOptions& output) {
@@ -77,6 +116,10 @@ void CheckMonitoringOptions(const MonitoringOptions& options, const OutputOption
     if (options.format != "prometheus" && !options.output.empty()) {
         throw UsageError{"--output goes with --format prometheus"};
     }
+    if (options.format != "prometheus" && !options.labels.empty()) {
+        throw UsageError{"--label goes with --format prometheus"};
+    }
+    Labels(options.labels);
     if (!options.output.empty()) {
         CheckOutput(PathArgument(options.output));
     }
@@ -93,6 +136,15 @@ RunOptions RunOptionsFor(const MonitoringOptions& options, RunOptions run) {
 
 std::optional<int> FinishMonitoring(const std::vector<DeviceOutcome>& results, double seconds,
                                     const MonitoringOptions& options) {
+    if (Interrupted() && options.format == "nagios") {
+        Print(NagiosFailure("the check was interrupted").text);
+        KeepExitStatus();
+        return NagiosUnknown;
+    }
+    if (Interrupted() && options.format == "prometheus") {
+        PrintError("interrupted: no metrics written");
+        return 1;
+    }
     if (options.format == "nagios") {
         const NagiosReport report = NagiosCheck(
             results,
@@ -102,7 +154,8 @@ std::optional<int> FinishMonitoring(const std::vector<DeviceOutcome>& results, d
     }
     if (options.format == "prometheus") {
         const QByteArray metrics = PrometheusMetrics(
-            results, seconds, static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000);
+            results, seconds, static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000,
+            Labels(options.labels));
         try {
             WriteOutput(options.output.empty() ? QStringLiteral("-") : PathArgument(options.output),
                         metrics);

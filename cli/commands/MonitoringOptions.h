@@ -16,11 +16,12 @@ struct MonitoringOptions {
     std::string warning;
     std::string critical;
     std::string output;
+    std::vector<std::string> labels;  // NAME=VALUE, each added to every series
 };
 
 std::string MonitoringFooter();
 
-// --format, --warning, --critical, -o/--output.
+// --format, --warning, --critical, -o/--output, --label.
 void AddMonitoringOptions(CLI::App& command, MonitoringOptions& options);
 
 // Refuses options that do not go together. Throws UsageError.

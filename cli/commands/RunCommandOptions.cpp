@@ -9,6 +9,7 @@ namespace {
 constexpr int kMaxJobs = 1024;
 constexpr double kMaxRetryPause = 3600;
 constexpr double kMaxDeviceTimeout = 7 * 24 * 3600;
+constexpr int kMaxPingTimeoutMs = 60000;
 
 // Finite seconds from min to max: "inf", "nan" and 1e300 would wait for ever.
 CLI::Validator Seconds(double min, double max) {
@@ -41,8 +42,13 @@ std::string RunFooter(const std::string& before, Reach reach) {
            "Each device's line goes to stderr as it ends, with the reason of a failure; the\n"
            "results go to stdout as a table, or as a JSON document with --json. The CSV report\n"
            "has the columns row, address, result, reason, detail, attempts, seconds,\n"
-           "bytes_sent, command, kind. doc/machine-output.md describes every key, result and\n"
-           "reason.\n"
+           "bytes_sent (a check adds rtt_ms), command, kind. doc/machine-output.md describes\n"
+           "every key, result and reason.\n"
+           "\n"
+           "Each device is pinged before anything else is tried with it, waiting\n"
+           "--ping-timeout milliseconds for the answer. Where a site's firewall drops ICMP,\n"
+           "--no-ping sends no ping: the first FTP connection answers for the device (a\n"
+           "check then logs in to each device), and no right to send pings is needed.\n"
            "\n"
            "On a terminal (TERM not dumb) a live bar shows the devices under way, with their\n"
            "files and bytes. -q leaves only the results and the errors; -v adds each step of\n"
@@ -87,6 +93,14 @@ void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options, Reach r
     if (reach == Reach::List) {
         AddWaitLockOption(command, options.waitLock, "0");
     }
+    command
+        .add_option("--ping-timeout", options.run.pingTimeoutMs,
+                    "milliseconds to wait for a device's echo reply (1000)")
+        ->type_name("MS")
+        ->check(CLI::Range(1, kMaxPingTimeoutMs).description(""));
+    command.add_flag_callback(
+        "--no-ping", [&options] { options.run.ping = false; },
+        "send no ping: the first FTP connection answers for each device");
     command.add_flag_callback(
         "-q,--quiet", [&options] { options.run.verbosity = Verbosity::Quiet; },
         "print only the results and errors");

@@ -24,7 +24,8 @@ std::string RunFooter(const std::string& before = {}, Reach reach = Reach::List)
 // --wait-lock S: how long a command waits for the lock on its list (FileLock.h).
 void AddWaitLockOption(CLI::App& command, double& seconds, const char* byDefault);
 
-// --only, -j/--jobs, --retries, --retry-pause, --wait-lock, --json, --report;
+// --only, -j/--jobs, --retries, --retry-pause, --wait-lock, --ping-timeout,
+// --no-ping, -q, -v, --json, --report;
 // of one device, the options without --only, -j and --wait-lock.
 void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options,
                           Reach reach = Reach::List);

@@ -20,6 +20,7 @@
 #include "run/Journal.h"
 #include "run/ResumeReport.h"
 #include "run/SourceDigest.h"
+#include "run/WaveCheckpoint.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ struct UpgradeOptions {
     bool dryRun = false;
     bool force = false;
     std::optional<std::string> waves;  // given, even empty, or not
+    std::string waveGate;
     std::string maxFailures;
     std::string resume;
     std::string journal;
@@ -77,6 +79,15 @@ Rollout RolloutFrom(const UpgradeOptions& options) {
     // A dry run changes nothing, so nothing needs stopping: it looks at every device.
     if (options.dryRun) {
         rollout.maxFailures.reset();
+    }
+    if (!options.waveGate.empty()) {
+        if (rollout.waves.empty()) {
+            throw UsageError{"--wave-gate goes with --waves"};
+        }
+        rollout.betweenWaves =
+            options.waveGate == "-"
+                ? TerminalCheckpoint()
+                : CommandCheckpoint(QString::fromStdString(options.waveGate), "upgrade");
     }
     return rollout;
 }
@@ -163,7 +174,7 @@ int Upgrade(const UpgradeOptions& options) {
             CheckedFirmware(source.path, options.force,
                             options.dryRun || options.common.run.verbosity == Verbosity::Verbose);
     }
-    CheckBeforeRun(options.common.output);
+    CheckBeforeRun(options.common.output, options.common.run);
     const auto journal = OpenJournal(options, source.path, source.addressBook, rollout);
     RunOptions run = options.common.run;
     run.estimate = !options.dryRun;
@@ -209,6 +220,16 @@ Command AddUpgradeCommand(CLI::App& app) {
             "halted, and the run exits 1. For example:\n"
             "varnelctl upgrade north.vgl --firmware fw --waves 1,10%,100% --max-failures 2\n"
             "\n"
+            "--wave-gate COMMAND runs COMMAND through /bin/sh after each wave but the last,\n"
+            "with the wave's number as $1 and in $VARNEL_WAVE, and the run so far as the\n"
+            "JSON document on its standard input; its output goes to stderr. Exit status 0\n"
+            "starts the next wave; any other halts the run as the emergency stop does, with\n"
+            "the devices not started not-reached for the reason halted. --wave-gate - asks\n"
+            "on the terminal instead, and is refused where there is none. For example, once\n"
+            "the canary has been switched off and on:\n"
+            "varnelctl upgrade north.vgl --firmware fw --waves 1,100% --wave-gate \\\n"
+            "  'sleep 300; varnelctl check north.vgl --only 1 -q'\n"
+            "\n"
             "--dry-run logs in to each device and lists what the upgrade would delete and\n"
             "send, changing nothing; a device ends would-upgrade or with the failure the\n"
             "upgrade would meet. --skip-current leaves a device that holds what would be\n"
@@ -248,6 +269,10 @@ Command AddUpgradeCommand(CLI::App& app) {
                       "show what would be deleted and sent, changing nothing");
     command->add_option("--waves", options->waves, "work through the devices in waves")
         ->type_name("STEPS");
+    command
+        ->add_option("--wave-gate", options->waveGate,
+                     "run COMMAND after each wave but the last; the next starts if it exits 0")
+        ->type_name("COMMAND|-");
     command
         ->add_option("--max-failures", options->maxFailures,
                      "start no further device once more have failed")

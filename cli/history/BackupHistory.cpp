@@ -11,6 +11,7 @@
 namespace {
 
 struct GitFree {
+    void operator()(git_config* p) const { git_config_free(p); }
     void operator()(git_index* p) const { git_index_free(p); }
     void operator()(git_object* p) const { git_object_free(p); }
     void operator()(git_signature* p) const { git_signature_free(p); }
@@ -108,6 +109,31 @@ Git<git_signature> Signature(git_repository* repository) {
     return Git<git_signature>(signature);
 }
 
+// git shows the address books as the lines of 'varnelctl addressbook FILE'
+// (the records, as show prints them): the attributes name the driver for
+// every book, and the repository's own config says what the driver runs.
+constexpr char kDiffDriver[] = "varnel-addressbook";
+constexpr char kAttributesFile[] = ".gitattributes";
+
+void PrepareTextDiffs(git_repository* repository, const QString& folder) {
+    const QString attributes = folder + "/" + kAttributesFile;
+    if (!QFile::exists(attributes)) {
+        QFile file(attributes);
+        const QByteArray line = QByteArray("*.cpe diff=") + kDiffDriver + "\n";
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+            file.write(line) != line.size() || !file.flush()) {
+            throw HistoryError{"cannot write " + attributes};
+        }
+    }
+    git_config* rawConfig = nullptr;
+    Check(git_repository_config(&rawConfig, repository), "cannot read the history's config");
+    const Git<git_config> config(rawConfig);
+    Check(git_config_set_string(config.get(),
+                                (QByteArray("diff.") + kDiffDriver + ".textconv").constData(),
+                                "varnelctl addressbook"),
+          "cannot set the history's diff driver");
+}
+
 }  // namespace
 
 QByteArray BackupFileName(const QByteArray& address) { return address + ".cpe"; }
@@ -122,6 +148,7 @@ BackupHistory::BackupHistory(const QString& folder)
         m_repository.reset(OpenExactly(folder));
     }
     if (m_repository) {
+        PrepareTextDiffs(m_repository.get(), folder);
         return;
     }
     if (dir.exists() &&
@@ -137,6 +164,7 @@ BackupHistory::BackupHistory(const QString& folder)
     Check(git_repository_init(&repository, QFile::encodeName(folder).constData(), 0),
           "cannot create a repository in " + folder);
     m_repository.reset(repository);
+    PrepareTextDiffs(repository, folder);
 }
 
 BackupHistory::~BackupHistory() = default;
@@ -175,6 +203,8 @@ HistoryCommit BackupHistory::Record(const std::vector<DeviceOutcome>& results) {
     const Git<git_tree> last = HeadTree(repository);
 
     HistoryCommit result;
+    // The attributes go with the first commit that holds a book.
+    Check(git_index_add_bypath(index.get(), kAttributesFile), "cannot take the attributes");
     for (const QByteArray& address : reached) {
         const QByteArray name = BackupFileName(address);
         Check(git_index_add_bypath(index.get(), name.constData()), "cannot take " + name);

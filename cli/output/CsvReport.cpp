@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "output/Csv.h"
 #include "output/Report.h"
 
@@ -18,9 +20,14 @@ QByteArray SendLines(const std::vector<SentFile>& files) {
 
 }  // namespace
 
+bool IsCheck(const RunResults& run) { return std::strcmp(run.command, "check") == 0; }
+
 QByteArray CsvReport(const RunResults& run) {
     CsvRow heading{"row",    "address",  "result",  "reason",
                    "detail", "attempts", "seconds", "bytes_sent"};
+    if (IsCheck(run)) {
+        heading << "rtt_ms";
+    }
     if (run.dryRun) {
         heading << "would_delete"
                 << "would_send";
@@ -37,6 +44,9 @@ QByteArray CsvReport(const RunResults& run) {
                    QByteArray::number(result.attempts),
                    QByteArray::number(result.seconds, 'f', 3),
                    QByteArray::number(result.bytesSent)};
+        if (IsCheck(run)) {
+            row << (result.rttMs ? QByteArray::number(*result.rttMs, 'f', 3) : QByteArray());
+        }
         if (run.dryRun) {
             row << Lines(result.wouldDelete) << SendLines(result.wouldSend);
         }

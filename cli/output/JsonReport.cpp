@@ -12,7 +12,7 @@ namespace {
 
 QString Text(const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); }
 
-QJsonObject DeviceJson(const DeviceOutcome& result, bool dryRun) {
+QJsonObject DeviceJson(const DeviceOutcome& result, bool dryRun, bool check) {
     QJsonObject device{{"row", result.device.row},
                        {"address", Text(result.device.entry.ipAddress)},
                        {"result", OutcomeName(result.outcome)},
@@ -22,6 +22,9 @@ QJsonObject DeviceJson(const DeviceOutcome& result, bool dryRun) {
                        {"attempts", result.attempts},
                        {"seconds", result.seconds},
                        {"bytes_sent", static_cast<double>(result.bytesSent)}};
+    if (check) {
+        device["rtt_ms"] = result.rttMs ? QJsonValue(*result.rttMs) : QJsonValue();
+    }
     if (dryRun) {
         QJsonArray wouldDelete;
         for (const QByteArray& path : result.wouldDelete) {
@@ -38,13 +41,20 @@ QJsonObject DeviceJson(const DeviceOutcome& result, bool dryRun) {
     return device;
 }
 
+// A device of a list, without its password.
+QJsonObject ListedDevice(const Device& device) {
+    return QJsonObject{{"row", device.row},
+                       {"address", Text(device.entry.ipAddress)},
+                       {"user", Text(device.entry.userId)}};
+}
+
 }  // namespace
 
 QByteArray RunJson(const RunResults& run) {
     QJsonArray devices;
     std::map<QString, int> tally;
     for (const DeviceOutcome& result : run.devices) {
-        devices.append(DeviceJson(result, run.dryRun));
+        devices.append(DeviceJson(result, run.dryRun, IsCheck(run)));
         ++tally[OutcomeName(result.outcome)];
     }
     QJsonObject summary;
@@ -79,19 +89,26 @@ QJsonObject JournalEntry(const char* command, const char* kind, const QString& l
                       {"kind", kind},
                       {"list", list},
                       {"digest", QString::fromLatin1(digest)}};
-    const QJsonObject device = DeviceJson(result, false);
+    const QJsonObject device = DeviceJson(result, false, false);
     for (auto it = device.begin(); it != device.end(); ++it) {
         entry[it.key()] = it.value();
     }
     return entry;
 }
 
+QByteArray DeviceChangeJson(const DeviceChange& change) {
+    return QJsonDocument(QJsonObject{{"version", kOutputVersion},
+                                     {"changed", change.userChanged || change.passwordChanged},
+                                     {"user_changed", change.userChanged},
+                                     {"password_changed", change.passwordChanged},
+                                     {"device", ListedDevice(change.device)}})
+        .toJson();
+}
+
 QByteArray DeviceListJson(const std::vector<Device>& devices) {
     QJsonArray rows;
     for (const Device& device : devices) {
-        rows.append(QJsonObject{{"row", device.row},
-                                {"address", Text(device.entry.ipAddress)},
-                                {"user", Text(device.entry.userId)}});
+        rows.append(ListedDevice(device));
     }
     return QJsonDocument(QJsonObject{{"version", kOutputVersion}, {"devices", rows}}).toJson();
 }

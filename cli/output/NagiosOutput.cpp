@@ -1,9 +1,10 @@
 #include "output/NagiosOutput.h"
 
-#include "common/TerminalText.h"
-
+#include <QList>
 #include <algorithm>
 #include <cctype>
+
+#include "common/TerminalText.h"
 
 namespace {
 
@@ -38,6 +39,26 @@ std::optional<NagiosThreshold> ParseNagiosThreshold(const QByteArray& text) {
                                          : std::nullopt;
 }
 
+std::optional<NagiosLevel> ParseNagiosLevel(const QByteArray& text) {
+    NagiosLevel level;
+    for (const QByteArray& part : text.split(',')) {
+        if (part.startsWith("rta=") && !level.rta) {
+            level.rta = ParseNagiosRange(part.mid(4));
+            if (!level.rta) {
+                return std::nullopt;
+            }
+        } else if (!level.devices) {
+            level.devices = ParseNagiosThreshold(part);
+            if (!level.devices) {
+                return std::nullopt;
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    return level;
+}
+
 NagiosReport NagiosCheck(const std::vector<DeviceOutcome>& results,
                          const NagiosThresholds& thresholds) {
     const int total = static_cast<int>(results.size());
@@ -45,10 +66,16 @@ NagiosReport NagiosCheck(const std::vector<DeviceOutcome>& results,
         return NagiosFailure("no devices to check");
     }
     int reachable = 0;
+    int timed = 0;
+    double rttSum = 0;
     QByteArray unreachableLines;
     for (const DeviceOutcome& result : results) {
         if (result.outcome == Outcome::Reachable) {
             ++reachable;
+            if (result.rttMs) {
+                ++timed;
+                rttSum += *result.rttMs;
+            }
         } else if (result.outcome == Outcome::NoAnswer) {
             unreachableLines += EscapeControls(result.device.entry.ipAddress) +
                                 " unreachable (row " + QByteArray::number(result.device.row) +
@@ -58,16 +85,25 @@ NagiosReport NagiosCheck(const std::vector<DeviceOutcome>& results,
         }
     }
     const int unreachable = total - reachable;
-    const double warning = thresholds.warning ? Devices(*thresholds.warning, total) : 0;
-    const double critical = thresholds.critical ? Devices(*thresholds.critical, total) : total - 1;
-    const NagiosStatus status = unreachable > critical  ? NagiosCritical
-                                : unreachable > warning ? NagiosWarning
-                                                        : NagiosOk;
+    const std::optional<double> rta = timed > 0 ? std::optional(rttSum / timed) : std::nullopt;
+    const auto rtaAlerts = [&rta](const std::optional<NagiosRange>& range) {
+        return rta && range && range->Alerts(*rta);
+    };
+    const NagiosLevel& warn = thresholds.warning;
+    const NagiosLevel& crit = thresholds.critical;
+    const double warning = warn.devices ? Devices(*warn.devices, total) : 0;
+    const double critical = crit.devices ? Devices(*crit.devices, total) : total - 1;
+    const NagiosStatus status = unreachable > critical || rtaAlerts(crit.rta)  ? NagiosCritical
+                                : unreachable > warning || rtaAlerts(warn.rta) ? NagiosWarning
+                                                                               : NagiosOk;
     const QByteArray all = QByteArray::number(total);
     const QByteArray text = QByteArray::number(reachable) + "/" + all +
                             " reachable | reachable=" + QByteArray::number(reachable) + ";;;0;" +
                             all + " unreachable=" + QByteArray::number(unreachable) + ";" +
-                            Number(warning) + ";" + Number(critical) + ";0;" + all;
+                            Number(warning) + ";" + Number(critical) + ";0;" + all +
+                            " rta=" + (rta ? QByteArray::number(*rta, 'f', 3) + "ms" : "U") + ";" +
+                            (warn.rta ? warn.rta->text : "") + ";" +
+                            (crit.rta ? crit.rta->text : "") + ";0;";
     return {status, Line(status, text) + unreachableLines};
 }
 

@@ -4,11 +4,13 @@
 #include <optional>
 #include <vector>
 
+#include "output/NagiosRange.h"
 #include "output/Outcome.h"
 
 // check's result as a monitoring plugin of the Nagios conventions reports it:
-// one status line with performance data, the unreachable devices on the lines
-// below, and the exit status 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.
+// one status line with performance data (reachable, unreachable and rta, the
+// average round-trip time in ms), the unreachable devices on the lines below, and the exit status 0
+// OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN.
 
 enum NagiosStatus { NagiosOk = 0, NagiosWarning = 1, NagiosCritical = 2, NagiosUnknown = 3 };
 
@@ -21,11 +23,21 @@ struct NagiosThreshold {
 // "5" or "12.5%"; nothing for any other text.
 std::optional<NagiosThreshold> ParseNagiosThreshold(const QByteArray& text);
 
-// Without a warning threshold any unreachable device warns; without a critical
-// one, only a check where no device answers is critical.
+// A level of alert: unreachable devices, the average round-trip time of those
+// that answered in milliseconds (rta), or both.
+struct NagiosLevel {
+    std::optional<NagiosThreshold> devices;
+    std::optional<NagiosRange> rta;
+};
+
+// "5", "12.5%", "rta=200" or "2%,rta=100:500"; nothing for any other text.
+std::optional<NagiosLevel> ParseNagiosLevel(const QByteArray& text);
+
+// Without a warning threshold of devices any unreachable device warns; without
+// a critical one, only a check where no device answers is critical.
 struct NagiosThresholds {
-    std::optional<NagiosThreshold> warning;
-    std::optional<NagiosThreshold> critical;
+    NagiosLevel warning;
+    NagiosLevel critical;
 };
 
 struct NagiosReport {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "transfer/TransferFailure.h"
@@ -39,6 +40,7 @@ struct DeviceOutcome {
     int attempts = 0;
     double seconds = 0;
     qint64 bytesSent = 0;
+    std::optional<double> rttMs;  // a check's ping round-trip time, when the device answered
     // A dry run's findings: the remote files the upgrade would delete, and
     // those it would send with their sizes.
     std::vector<QByteArray> wouldDelete;

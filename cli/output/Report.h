@@ -38,6 +38,9 @@ struct RunResults {
     const char* kind = "";  // an upgrade's: "firmware" or "addressbook"
 };
 
+// A check's results, whose devices carry their round-trip times.
+bool IsCheck(const RunResults& run);
+
 // The results as a table on stdout, or as the JSON document with json.
 void PrintResults(const RunResults& run, bool json);
 
@@ -45,9 +48,10 @@ void PrintResults(const RunResults& run, bool json);
 QByteArray RunJson(const RunResults& run);
 
 // A row per device: row, address, result, reason, detail, attempts, seconds,
-// bytes_sent, after a heading line; a dry run adds would_delete (a remote path
-// a line) and would_send (a remote path and its size a line); command and kind
-// end every line, so that --resume knows what the report is of.
+// bytes_sent, after a heading line; a check adds rtt_ms, a dry run adds
+// would_delete (a remote path a line) and would_send (a remote path and its
+// size a line); command and kind end every line, so that --resume knows what
+// the report is of.
 QByteArray CsvReport(const RunResults& run);
 
 // The journal's line for a device that ended: the version, the time, the
@@ -55,6 +59,17 @@ QByteArray CsvReport(const RunResults& run);
 // as the JSON document has it.
 QJsonObject JournalEntry(const char* command, const char* kind, const QString& list,
                          const QByteArray& digest, const DeviceOutcome& result);
+
+// What devices set did to one row, or would do.
+struct DeviceChange {
+    Device device;  // as it is afterwards
+    bool userChanged = false;
+    bool passwordChanged = false;
+};
+
+// The change as a JSON document: changed, user_changed, password_changed and
+// the device's row, address and user, never its password.
+QByteArray DeviceChangeJson(const DeviceChange& change);
 
 // The devices of a list as a JSON document, without their passwords.
 QByteArray DeviceListJson(const std::vector<Device>& devices);

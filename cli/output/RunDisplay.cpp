@@ -61,6 +61,9 @@ QByteArray EndLine(const DeviceOutcome& result) {
     if (result.failure) {
         line += ", " + FailureText(result.failure);
     }
+    if (result.rttMs) {
+        line += ", rtt " + QByteArray::number(*result.rttMs, 'f', 3) + " ms";
+    }
     return line + " (" + QByteArray::number(result.attempts) + " attempt" +
            (result.attempts == 1 ? "" : "s") + ", " + QByteArray::number(result.seconds, 'f', 1) +
            " s)";

@@ -6,7 +6,6 @@
 #include "transfer/AddressBookTransfer.h"
 #include "transfer/DevicePlan.h"
 #include "transfer/FtpSession.h"
-#include "transfer/Probe.h"
 #include "transfer/RemoteContent.h"
 
 namespace {
@@ -85,7 +84,7 @@ DeviceJob UpgradeJob(const UpgradeSource& source, bool verify, bool skipCurrent)
 
 DeviceJob DownloadJob(std::function<QString(const DeviceEntry&)> path) {
     return [path](const DeviceEntry& device, Attempt& attempt) {
-        if (!IsDottedIPv4(device.ipAddress) || !PingHost(device.ipAddress, kProbeTimeoutMs)) {
+        if (!IsDottedIPv4(device.ipAddress) || !attempt.Probe(device.ipAddress)) {
             return TransferOutcome(TransferNoAnswer, attempt.failure);
         }
         const QString file = path(device);
@@ -95,5 +94,20 @@ DeviceJob DownloadJob(std::function<QString(const DeviceEntry&)> path) {
         }
         attempt.bytes += QFileInfo(file).size();
         return TransferOutcome(TransferDone, attempt.failure);
+    };
+}
+
+DeviceJob LoginJob() {
+    return [](const DeviceEntry& device, Attempt& attempt) {
+        if (!IsDottedIPv4(device.ipAddress)) {
+            return TransferOutcome(TransferNoAnswer, attempt.failure);
+        }
+        FtpSession ftp(device.ipAddress, device.userId, device.password,
+                       [&attempt] { return attempt.progress.Poll(); });
+        if (!ftp.Connect()) {
+            attempt.failure = ftp.failure();
+            return Outcome::NoAnswer;
+        }
+        return Outcome::Reachable;
     };
 }

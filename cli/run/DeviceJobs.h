@@ -23,6 +23,10 @@ DeviceJob UpgradeJob(const UpgradeSource& source, bool verify, bool skipCurrent)
 // (otherwise NotAnAddressBook, and an earlier file stays).
 DeviceJob DownloadJob(std::function<QString(const DeviceEntry&)> path);
 
+// Logs in to the device by FTP and leaves: Reachable, or NoAnswer with the
+// connection's failure. A check of sites that drop pings.
+DeviceJob LoginJob();
+
 // The outcome of a transfer that ended with result and failure: a local file
 // that could not be read or written is a local error, never retried.
 Outcome TransferOutcome(TransferResult result, TransferFailure& failure);

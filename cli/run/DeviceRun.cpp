@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "run/DeviceJobs.h"
 #include "run/Interrupt.h"
 #include "run/WaveGate.h"
 #include "transfer/Probe.h"
@@ -99,6 +100,8 @@ DeviceOutcome Attempts(size_t index, const Device& device, const DeviceJob& job,
         display.Step(device, "attempt " + QByteArray::number(result.attempts));
         DeviceProgress progress(display, index, device, deadline);
         Attempt current{progress, {}, {}, 0, {}, {}};
+        current.probe = options.ping ? Prober(PingHost) : Prober(AssumeAnswered);
+        current.probeTimeoutMs = options.pingTimeoutMs;
         progress.Watch(current.sent);
         result.outcome = job(device.entry, current);
         result.failure = current.failure;
@@ -144,8 +147,17 @@ RolloutEnd RunRollout(const std::vector<Device>& devices, const DeviceJob& job,
                       const RunOptions& options, const Rollout& rollout) {
     RolloutEnd end{NotReached(devices), {}};
     EmergencyStop stop(rollout.maxFailures, static_cast<int>(devices.size()));
-    WaveGate gate(WaveEnds(rollout.waves, devices.size()),
-                  [&stop] { return !Interrupted() && !stop.Tripped(); });
+    const std::vector<size_t> waveEnds = WaveEnds(rollout.waves, devices.size());
+    QString gateHalted;
+    const auto betweenWaves = [&](size_t wave) {
+        if (!rollout.betweenWaves || Interrupted() || stop.Tripped()) {
+            return true;
+        }
+        gateHalted = rollout.betweenWaves(wave + 1, waveEnds.size(), end.devices);
+        return gateHalted.isEmpty();
+    };
+    WaveGate gate(
+        waveEnds, [&stop] { return !Interrupted() && !stop.Tripped(); }, betweenWaves);
     RunDisplay display(static_cast<int>(devices.size()), options.verbosity, options.estimate);
     auto worker = [&] {
         while (const std::optional<size_t> i = gate.Next()) {
@@ -169,10 +181,10 @@ RolloutEnd RunRollout(const std::vector<Device>& devices, const DeviceJob& job,
     for (auto& thread : workers) {
         thread.join();
     }
-    if (stop.Tripped() && gate.Started() < devices.size()) {
+    if ((stop.Tripped() || !gateHalted.isEmpty()) && gate.Started() < devices.size()) {
         const size_t halted = devices.size() - gate.Started();
         end.halted =
-            stop.Why() +
+            (gateHalted.isEmpty() ? stop.Why() : gateHalted) +
             QStringLiteral("; %1 device%2 not started").arg(halted).arg(halted == 1 ? "" : "s");
         for (size_t i = gate.Started(); i < devices.size(); ++i) {
             end.devices[i].failure = {FailureReason::Halted, {}, 0};
@@ -188,6 +200,9 @@ RolloutEnd RunRollout(const std::vector<Device>& devices, const DeviceJob& job,
 
 std::vector<DeviceOutcome> RunProbes(const std::vector<Device>& devices,
                                      const RunOptions& options) {
+    if (!options.ping) {
+        return RunDevices(devices, LoginJob(), options);
+    }
     std::vector<DeviceOutcome> results = NotReached(devices);
     RunDisplay display(static_cast<int>(devices.size()), options.verbosity, false);
     const auto start = Clock::now();
@@ -209,17 +224,24 @@ std::vector<DeviceOutcome> RunProbes(const std::vector<Device>& devices,
             std::vector<QByteArray> addresses;
             for (size_t k = first; k < end; ++k) {
                 addresses.push_back(devices[waiting[k]].entry.ipAddress);
+                ++results[waiting[k]].attempts;
             }
-            const std::vector<bool> answered = PingHosts(addresses, kProbeTimeoutMs);
-            for (size_t k = first; k < end; ++k) {
-                DeviceOutcome& result = results[waiting[k]];
-                ++result.attempts;
+            EchoWatch watch;
+            watch.answered = [&](size_t k, const EchoAnswer& answer) {
+                DeviceOutcome& result = results[waiting[first + k]];
+                result.outcome = Outcome::Reachable;
+                result.failure = {};
+                result.rttMs = answer.rttMs;
                 result.seconds = SecondsSince(start);
-                if (answered[k - first]) {
-                    result.outcome = Outcome::Reachable;
-                    result.failure = {};
-                    display.Ended(waiting[k], result);
-                } else {
+                display.Ended(waiting[first + k], result);
+            };
+            watch.keepWaiting = [] { return !Interrupted(); };
+            const std::vector<EchoAnswer> answers =
+                PingHostsTimed(addresses, options.pingTimeoutMs, watch);
+            for (size_t k = first; k < end; ++k) {
+                if (!answers[k - first].answered) {
+                    DeviceOutcome& result = results[waiting[k]];
+                    result.seconds = SecondsSince(start);
                     result.outcome = Outcome::NoAnswer;
                     result.failure = {FailureReason::NoAnswer, {}, 0};
                     unanswered.push_back(waiting[k]);

@@ -11,6 +11,7 @@
 #include "output/RunDisplay.h"
 #include "run/EmergencyStop.h"
 #include "run/Waves.h"
+#include "transfer/Probe.h"
 #include "transfer/TransferResult.h"
 
 // One attempt at one device, as its job sees it.
@@ -22,6 +23,11 @@ struct Attempt {
     // What a dry run found the upgrade would delete and send.
     std::vector<QByteArray> wouldDelete;
     std::vector<SentFile> wouldSend;
+    // How the job probes the device before it connects, as the run's options say.
+    Prober probe = PingHost;
+    int probeTimeoutMs = kProbeTimeoutMs;
+
+    bool Probe(const QByteArray& address) const { return probe(address, probeTimeoutMs); }
 };
 
 // One attempt at one device, answering its outcome.
@@ -37,6 +43,10 @@ struct RunOptions {
     // Past it, the transfer under way is stopped and the device ends
     // ftp-failed with the reason device-timeout.
     double deviceTimeout = 0;
+    int pingTimeoutMs = kProbeTimeoutMs;
+    // false where the site drops pings: the first FTP connection to a device
+    // answers for it in place of the probe
+    bool ping = true;
 };
 
 // Works through the devices, `jobs` at a time, each with its own connection,
@@ -55,11 +65,16 @@ struct Rollout {
     std::vector<WaveStep> waves;  // none: one wave of every device
     std::optional<FailureLimit> maxFailures;
     std::function<void(const DeviceOutcome&)> ended;
+    // Asked once each wave but the last has ended (wave numbered from 1, of
+    // waves), with the outcomes so far: "" lets the next wave start, anything
+    // else halts the run for that reason.
+    std::function<QString(size_t wave, size_t waves, const std::vector<DeviceOutcome>& sofar)>
+        betweenWaves;
 };
 
 struct RolloutEnd {
     std::vector<DeviceOutcome> devices;  // in device order; halted ones not reached
-    QString halted;                      // why the emergency stop ended the run, or ""
+    QString halted;  // why the emergency stop or the check between waves ended the run, or ""
 };
 
 // RunDevices in waves, with an emergency stop.
@@ -67,5 +82,7 @@ RolloutEnd RunRollout(const std::vector<Device>& devices, const DeviceJob& job,
                       const RunOptions& options, const Rollout& rollout);
 
 // Pings the devices, many at once regardless of jobs (a probe holds no
-// connection), and again those that did not answer, as retries asks.
+// connection), and again those that did not answer, as retries asks; each
+// device's line shows as soon as it answers, with its round-trip time. Without
+// ping, logs in to each device by FTP instead, jobs at a time.
 std::vector<DeviceOutcome> RunProbes(const std::vector<Device>& devices, const RunOptions& options);

@@ -9,6 +9,7 @@
 namespace {
 
 std::atomic<int> g_signal{0};
+std::atomic<bool> g_keepStatus{false};
 
 extern "C" void OnInterrupt(int signal) { g_signal = signal; }
 
@@ -44,9 +45,11 @@ void CatchInterrupts() {
 
 bool Interrupted() { return g_signal != 0; }
 
+void KeepExitStatus() { g_keepStatus = true; }
+
 void ReraiseInterrupt() {
     const int signal = g_signal;
-    if (signal == 0) {
+    if (signal == 0 || g_keepStatus) {
         return;
     }
     std::fflush(nullptr);

@@ -7,6 +7,11 @@
 void CatchInterrupts();
 bool Interrupted();
 
+// The command has reported the interrupt in a way of its own, such as a
+// monitoring plugin's UNKNOWN: the process ends with the command's exit status
+// rather than by the signal.
+void KeepExitStatus();
+
 // After the clean stop, ends the process by the signal that asked for it, so
 // that the caller sees 130, 143, 129 or 141 and a shell loop stops. Returns
 // when no signal came.

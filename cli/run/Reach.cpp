@@ -1,10 +1,8 @@
 #include "run/Reach.h"
 
-#include "transfer/Probe.h"
-
 std::unique_ptr<FtpSession> Reach(const DeviceEntry& device, Attempt& attempt,
                                   TransferResult& result) {
-    if (!PingHost(device.ipAddress, kProbeTimeoutMs)) {
+    if (!attempt.Probe(device.ipAddress)) {
         result = TransferNoAnswer;
         attempt.failure = {FailureReason::NoAnswer, {}, 0};
         return nullptr;

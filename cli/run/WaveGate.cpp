@@ -2,8 +2,11 @@
 
 #include <chrono>
 
-WaveGate::WaveGate(std::vector<size_t> waveEnds, std::function<bool()> mayStart)
-    : m_waveEnds(std::move(waveEnds)), m_mayStart(std::move(mayStart)) {}
+WaveGate::WaveGate(std::vector<size_t> waveEnds, std::function<bool()> mayStart,
+                   std::function<bool(size_t)> betweenWaves)
+    : m_waveEnds(std::move(waveEnds)),
+      m_mayStart(std::move(mayStart)),
+      m_betweenWaves(std::move(betweenWaves)) {}
 
 std::optional<size_t> WaveGate::Next() {
     std::unique_lock lock(m_mutex);
@@ -13,6 +16,10 @@ std::optional<size_t> WaveGate::Next() {
         } else if (m_next < m_waveEnds[m_wave]) {
             return m_next++;
         } else if (m_ended == m_next) {
+            // The other workers wait meanwhile: none may start the next wave.
+            if (m_betweenWaves && m_wave + 1 < m_waveEnds.size() && !m_betweenWaves(m_wave)) {
+                m_closed = true;
+            }
             ++m_wave;
         } else {
             // mayStart may turn false without an ending (an interrupt): look again soon.

@@ -13,8 +13,11 @@
 class WaveGate {
 public:
     // waveEnds as WaveEnds gives them; mayStart is asked before each device is
-    // handed out, and once it answers false no further device is.
-    WaveGate(std::vector<size_t> waveEnds, std::function<bool()> mayStart);
+    // handed out, and once it answers false no further device is. betweenWaves,
+    // if given, is asked once each wave but the last has ended, with the
+    // wave's index from 0, before the next wave starts; false closes the gate.
+    WaveGate(std::vector<size_t> waveEnds, std::function<bool()> mayStart,
+             std::function<bool(size_t wave)> betweenWaves = {});
 
     // The index of the next device to work on, waiting for the wave before to
     // end where it must; nullopt once there is none to start.
@@ -27,6 +30,7 @@ public:
 private:
     std::vector<size_t> m_waveEnds;
     std::function<bool()> m_mayStart;
+    std::function<bool(size_t)> m_betweenWaves;
     size_t m_wave = 0;
     size_t m_next = 0;
     size_t m_ended = 0;

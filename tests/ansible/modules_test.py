@@ -5,6 +5,7 @@ simulated devices on 127.0.6.2 to 127.0.6.9."""
 import importlib
 import json
 import os
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -157,11 +158,48 @@ class Modules(unittest.TestCase):
 
         renamed = {"list": "{{ varnel_list }}", "address": "127.0.6.2", "user": "other"}
         self.assertEqual(devices(renamed), ("CHANGED", [
-            ("127.0.6.3", "admin"), ("127.0.6.5", "admin"), ("127.0.6.2", "other")]))
+            ("127.0.6.2", "other"), ("127.0.6.3", "admin"), ("127.0.6.5", "admin")]))
         gone = {"list": "{{ varnel_list }}", "address": "127.0.6.3", "state": "absent"}
-        self.assertEqual(devices(gone), ("CHANGED", [("127.0.6.5", "admin"),
-                                                     ("127.0.6.2", "other")]))
+        self.assertEqual(devices(gone), ("CHANGED", [("127.0.6.2", "other"),
+                                                     ("127.0.6.5", "admin")]))
         self.assertEqual(devices(gone)[0], "SUCCESS")
+
+    def test_devices_changes_user_and_password_in_the_devices_row(self):
+        inventory = self.sites(north=["127.0.6.2", "127.0.6.3"])
+        listed = self.work / "north.vgl"
+
+        def devices(arguments, *options):
+            run = self.ansible.module(inventory, "varnel_devices",
+                                      dict(arguments, list="{{ varnel_list }}",
+                                           address="127.0.6.2"), *options)
+            self.assertNotIn(SECRET, run.out + run.err)
+            return run.outcomes()["north"], dict(run.results["north"], shown=run.out)
+
+        def stored():
+            return subprocess.run([fleet.VARNELCTL, "devices", str(listed), "list",
+                                   "--show-passwords"], capture_output=True, text=True,
+                                  check=True).stdout.split()
+
+        both = {"user": "operator", "password": SECRET}
+        outcome, result = devices(both, "--check", "--diff")
+        self.assertEqual(outcome, "CHANGED")
+        self.assertIn("-1 127.0.6.2 user admin\n+1 127.0.6.2 user operator (new password)\n"
+                      " 2 127.0.6.3 user admin\n", result["shown"])
+        self.assertEqual(stored()[:4], ["1", "127.0.6.2", "admin", "admin"])
+
+        outcome, result = devices(both, "--diff")
+        self.assertEqual((outcome, result["password_changed"]), ("CHANGED", True))
+        self.assertEqual(stored(), ["1", "127.0.6.2", "operator", SECRET,
+                                    "2", "127.0.6.3", "admin", "admin"])
+        self.assertEqual(devices(both)[0], "SUCCESS")
+
+        # on_create leaves a listed device's password alone; always sets a new one.
+        other = {"user": "operator", "password": "another-pw"}
+        self.assertEqual(devices(dict(other, update_password="on_create"))[0], "SUCCESS")
+        self.assertEqual(stored()[3], SECRET)
+        outcome, result = devices(other)
+        self.assertEqual((outcome, result["password_changed"]), ("CHANGED", True))
+        self.assertEqual(stored()[:4], ["1", "127.0.6.2", "operator", "another-pw"])
 
 
 def argument_spec(ansible, name):

@@ -3,9 +3,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include "Ctl.h"
@@ -97,6 +99,21 @@ TEST_F(BackupHistory, ThreeNightsMakeTwoCommitsAndKeepTheFailedDevicesBook) {
     EXPECT_EQ(Git(folder, {"rev-parse", "HEAD"}), secondCommit.toLatin1());
     EXPECT_EQ(Git(folder, {"status", "--porcelain"}), "");
     EXPECT_EQ(Git(folder, {"log", "-1", "--format=%s"}), "Backup: 127.0.5.3 changed");
+
+    // git itself shows the books as records, varnelctl found on PATH as installed.
+    QProcess git;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH",
+                       QFileInfo(VARNELCTL).absolutePath() + ":" + environment.value("PATH"));
+    git.setProcessEnvironment(environment);
+    git.start("git", {"-C", folder, "log", "-p", "-1", "--", "127.0.5.3.cpe"});
+    ASSERT_TRUE(git.waitForFinished(30000));
+    const QByteArray patch = git.readAllStandardOutput();
+    EXPECT_FALSE(patch.contains("Binary files")) << patch.constData();
+    EXPECT_TRUE(patch.contains("\n+") && patch.contains("300") && patch.contains("10.1.0.3"))
+        << patch.constData();
+    EXPECT_EQ(Git(folder, {"config", "diff.varnel-addressbook.textconv"}), "varnelctl addressbook");
+    EXPECT_EQ(ReadFile(folder + "/.gitattributes"), "*.cpe diff=varnel-addressbook\n");
 
     const QStringList firstToLast{"addressbook",    "diff",      "127.0.5.3@HEAD~1",
                                   "127.0.5.3@HEAD", "--history", folder};

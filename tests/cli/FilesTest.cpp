@@ -93,12 +93,21 @@ TEST_F(CtlFiles, DevicesAddAndRemove) {
     EXPECT_EQ(RunCtl({"devices", list, "remove", "2"}).status, 0);
     EXPECT_EQ(Load(list),
               (std::vector<DeviceEntry>{{"10.0.0.1", "a", "s1"}, {"10.0.0.3", "", "from file"}}));
+    // A device's user and password change in its own row.
+    EXPECT_EQ(RunCtl({"devices", list, "set", "1", "--user", "b", "--password", "--dry-run"},
+                     WithPassword("s4"))
+                  .status,
+              0);
+    EXPECT_EQ(Load(list),
+              (std::vector<DeviceEntry>{{"10.0.0.1", "a", "s1"}, {"10.0.0.3", "", "from file"}}));
     EXPECT_EQ(
-        RunCtl({"devices", list, "add", "10.0.0.1", "--user", "b", "--replace"}, WithPassword("s4"))
+        RunCtl({"devices", list, "set", "1", "--user", "b", "--password"}, WithPassword("s4"))
             .status,
         0);
+    EXPECT_EQ(RunCtl({"devices", list, "set", "2", "--user", "c"}).status, 0);
     EXPECT_EQ(Load(list),
-              (std::vector<DeviceEntry>{{"10.0.0.3", "", "from file"}, {"10.0.0.1", "b", "s4"}}));
+              (std::vector<DeviceEntry>{{"10.0.0.1", "b", "s4"}, {"10.0.0.3", "c", "from file"}}));
+    EXPECT_EQ(RunCtl({"devices", list, "set", "1,2", "--user", "d"}).status, 2);
 }
 
 TEST_F(CtlFiles, AddressBookCsvRoundTripIsByteExact) {

@@ -6,8 +6,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "Ctl.h"
+#include "support/DroppedPings.h"
 #include "support/Isolation.h"
 #include "support/TestFiles.h"
 #include "upgrade/DeviceList.h"
@@ -15,36 +17,14 @@
 namespace {
 
 // Rows 1 to 4 (127.0.5.20 to .23) answer the ping; the echo requests to rows 5
-// and 6 (127.0.5.28 and .29) are dropped. The test runs in a network namespace
-// of its own, so the rule reaches nothing else.
-const char kDropRule[] =
-    "table ip varnel_test {\n"
-    "  chain out {\n"
-    "    type filter hook output priority 0;\n"
-    "    ip daddr { 127.0.5.28, 127.0.5.29 } icmp type echo-request drop\n"
-    "  }\n"
-    "}\n";
-
-// Runs a program with input on its standard input; answers its exit status
-// (-1 when it did not end) and what it printed.
-std::pair<int, QByteArray> Piped(const QString& program, const QStringList& arguments,
-                                 const QByteArray& input) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    const bool ended = process.waitForFinished(30000);
-    return {ended ? process.exitCode() : -1, process.readAll()};
-}
-
+// and 6 (127.0.5.28 and .29) are dropped.
 class Monitoring : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!network.entered()) {
             GTEST_SKIP() << "no network namespace can be made here";
         }
-        const auto [status, said] = Piped("nft", {"-f", "-"}, kDropRule);
+        const auto [status, said] = DropPingsTo({"127.0.5.28", "127.0.5.29"});
         ASSERT_EQ(status, 0) << said.constData();
 
         std::vector<DeviceEntry> rows;
@@ -83,6 +63,17 @@ TEST_F(Monitoring, NagiosThresholdsGiveEachStatus) {
          "VARNEL CRITICAL - 4/6 reachable | reachable=4;;;0;6 unreachable=2;0.6;1.8;0;6"},
         {{"--warning", "50%"}, 0, "VARNEL OK - 4/6 reachable"},
         {{"--only", "5,6"}, 2, "VARNEL CRITICAL - 0/2 reachable"},
+        {{"--only", "1-4", "--warning", "rta=0.000001"}, 1, "VARNEL WARNING - 4/4 reachable"},
+        {{"--only", "1-4", "--warning", "rta=1000", "--critical", "3,rta=@0:1000"},
+         2,
+         "VARNEL CRITICAL - 4/4 reachable"},
+        {{"--warning", "2,rta=~:1000", "--critical", "3"}, 0, "VARNEL OK - 4/6 reachable"},
+        {{"--only", "5,6", "--critical", "2,rta=1"},
+         1,
+         "VARNEL WARNING - 0/2 reachable | reachable=0;;;0;2 unreachable=2;0;2;0;2 rta=U;;1;0;\n"},
+        {{"--warning", "rta=fast"}, 3, "VARNEL UNKNOWN - "},
+        {{"--warning", "rta=9:1"}, 3, "VARNEL UNKNOWN - "},
+        {{"--warning", "1,2"}, 3, "VARNEL UNKNOWN - "},
         {{"--warning", "many"}, 3, "VARNEL UNKNOWN - "},
         {{"--critical", "120%"}, 3, "VARNEL UNKNOWN - "},
         {{"--json"}, 3, "VARNEL UNKNOWN - "},
@@ -96,6 +87,8 @@ TEST_F(Monitoring, NagiosThresholdsGiveEachStatus) {
                                                 << run.out.constData();
     }
     const Finished warning = RunCtl({"check", list, "--format", "nagios"});
+    const QRegularExpression rta(R"( rta=[0-9]+\.[0-9]{3}ms;;;0;\n)");
+    EXPECT_TRUE(rta.match(QString::fromLatin1(warning.out)).hasMatch()) << warning.out.constData();
     EXPECT_TRUE(
         warning.out.contains("\n127.0.5.28 unreachable (row 5)\n127.0.5.29 unreachable (row 6)\n"))
         << warning.out.constData();
@@ -154,5 +147,75 @@ TEST_F(Monitoring, PrometheusFileForTheTextfileCollector) {
     if (QFileInfo::exists("/usr/bin/promtool")) {
         const auto [status, said] = Piped("/usr/bin/promtool", {"check", "metrics"}, text);
         EXPECT_EQ(status, 0) << said.constData();
+    }
+}
+
+// Two sites whose devices share addresses, each file with its own site label,
+// in one textfile folder, as the node exporter serves them.
+TEST_F(Monitoring, SitesWithLabelsShareOneTextfileCollector) {
+    const char* exporter = "/usr/bin/prometheus-node-exporter";
+    if (!QFileInfo::exists(exporter) || !QFileInfo::exists("/usr/bin/promtool")) {
+        GTEST_SKIP() << "prometheus-node-exporter and promtool are not installed";
+    }
+    const QString folder = dir.filePath("textfile");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto scrape = [&](const QStringList& labels) {
+        for (const char* site : {"north", "south"}) {
+            QStringList words{"check",      list, "--format",
+                              "prometheus", "-o", folder + "/varnel-" + site + ".prom"};
+            for (const QString& label : labels) {
+                words << "--label" << (label.contains('%') ? label.arg(site) : label);
+            }
+            RunCtl(words);
+        }
+        QProcess collector;
+        collector.start(exporter,
+                        {"--web.listen-address=127.0.5.90:9100", "--collector.disable-defaults",
+                         "--collector.textfile", "--collector.textfile.directory=" + folder});
+        std::pair<int, QByteArray> got{-1, {}};
+        for (int tries = 0; tries < 50 && got.first != 0; ++tries) {
+            QThread::msleep(100);
+            got = Piped("/usr/bin/python3",
+                        {"-c",
+                         "import urllib.request, sys\n"
+                         "try:\n"
+                         "    sys.stdout.write(urllib.request.urlopen("
+                         "'http://127.0.5.90:9100/metrics').read().decode())\n"
+                         "except urllib.error.HTTPError as e:\n"
+                         "    sys.stdout.write(e.read().decode())\n"
+                         "except OSError:\n"
+                         "    sys.exit(1)\n"},
+                        {});
+        }
+        collector.terminate();
+        collector.waitForFinished(10000);
+        return got.second;
+    };
+
+    // Without labels the collector keeps one site's series and drops the other's.
+    const QByteArray unlabelled = scrape({});
+    EXPECT_LT(unlabelled.count("\nvarnel_check_duration_seconds "), 2) << unlabelled.constData();
+
+    const QByteArray served = scrape({"site=%1", "team=ops"});
+    EXPECT_TRUE(served.contains(
+        R"(varnel_device_up{address="127.0.5.20",row="1",site="north",team="ops"} 1)"))
+        << served.constData();
+    EXPECT_TRUE(served.contains(
+        R"(varnel_device_up{address="127.0.5.20",row="1",site="south",team="ops"} 1)"));
+    EXPECT_TRUE(served.contains(R"(varnel_devices_reachable{site="south",team="ops"} 4)"));
+    EXPECT_TRUE(served.contains("varnel_device_rtt_seconds{"));
+    EXPECT_TRUE(served.contains("node_textfile_scrape_error 0"));
+    const auto [status, said] = Piped("/usr/bin/promtool", {"check", "metrics"}, served);
+    EXPECT_EQ(status, 0) << said.constData();
+
+    for (const char* refused : {"row=1", "__name=x", "1site=x", "site", "site=a,site=b"}) {
+        EXPECT_EQ(RunCtl({"check", list, "--format", "prometheus", "--label",
+                          QString(refused).section(',', 0, 0), "--label",
+                          QString(refused).section(',', 1, 1).isEmpty()
+                              ? "ok=1"
+                              : QString(refused).section(',', 1, 1)})
+                      .status,
+                  2)
+            << refused;
     }
 }

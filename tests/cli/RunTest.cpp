@@ -208,7 +208,7 @@ TEST_F(Ctl, StandardInputAndOutput) {
     EXPECT_EQ(check.status, 0) << check.err.constData();
     EXPECT_TRUE(
         check.out.startsWith(
-            "row,address,result,reason,detail,attempts,seconds,bytes_sent,command,kind\r\n"
+            "row,address,result,reason,detail,attempts,seconds,bytes_sent,rtt_ms,command,kind\r\n"
             "1,127.0.2.2,reachable,,,1,"))
         << check.out.constData();
 

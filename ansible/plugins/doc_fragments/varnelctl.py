@@ -20,7 +20,8 @@ attributes:
   check_mode:
     support: full
   diff_mode:
-    support: none
+    support: full
+    details: Shows a list's or a device's before and after, never a password.
   platform:
     platforms: posix
 notes:
@@ -57,4 +58,16 @@ options:
       - Seconds before the first retry; each further retry waits longer.
     type: float
     default: 2
+  ping:
+    description:
+      - Whether each device is pinged before anything else is tried with it. Where a site's
+        firewall drops ICMP, set it to C(false) and the first FTP login answers for the device;
+        a check then logs in to each device.
+    type: bool
+    default: true
+  ping_timeout:
+    description:
+      - Milliseconds to wait for a device's answer to the ping.
+    type: int
+    default: 1000
 '''

@@ -23,6 +23,8 @@ RUN_OPTIONS = dict(
     jobs=dict(type="int", default=4),
     retries=dict(type="int", default=0),
     retry_pause=dict(type="float", default=2),
+    ping=dict(type="bool", default=True),
+    ping_timeout=dict(type="int", default=1000),
 )
 
 # What varnelctl's exit status says, where it does not come with a document.
@@ -59,11 +61,11 @@ class Varnelctl(object):
                                   rc=status, cmd=command, stderr=err)
         return status, out, err
 
-    def document(self, arguments):
+    def document(self, arguments, password=None):
         """Runs varnelctl with --json and answers its document; exit status 1
         (some device did not succeed) still comes with one."""
         command = arguments + ["--json"]
-        status, out, err = self.run(command, accepted=(0, 1))
+        status, out, err = self.run(command, password=password, accepted=(0, 1))
         try:
             document = json.loads(out)
         except ValueError:
@@ -75,7 +77,10 @@ class Varnelctl(object):
 def run_arguments(params):
     """The command-line options of the module's common run options."""
     arguments = ["--jobs", str(params["jobs"]), "--retries", str(params["retries"]),
-                 "--retry-pause", str(params["retry_pause"])]
+                 "--retry-pause", str(params["retry_pause"]),
+                 "--ping-timeout", str(params["ping_timeout"])]
+    if not params["ping"]:
+        arguments.append("--no-ping")
     if params["only"]:
         arguments += ["--only", params["only"]]
     return arguments
@@ -96,13 +101,21 @@ def describe(device):
     return "%s %s%s" % (device["address"], device["result"], " (%s)" % why if why else "")
 
 
-def finish(module, document, changed, fail=True, **extra):
+def prepared_diff(lines):
+    """A --diff of what a run changed on the devices, as lines of text."""
+    return dict(prepared="".join(line + "\n" for line in lines))
+
+
+def finish(module, document, changed, fail=True, diff_lines=(), **extra):
     """Ends the module with the run's per-device results; with `fail`, fails
-    the host when any device failed or the emergency stop ended the run."""
+    the host when any device failed or the emergency stop ended the run. In
+    --diff mode, diff_lines tell what changed on the devices."""
     devices = document.get("devices", [])
     failed = failed_devices(devices)
     result = dict(changed=changed, devices=devices, summary=document.get("summary", {}),
                   failed_devices=[device["address"] for device in failed], **extra)
+    if module._diff:
+        result["diff"] = prepared_diff(diff_lines)
     halted = document.get("halted", "")
     if fail and (failed or halted or not document.get("succeeded", True)):
         reasons = ["halted: " + halted] if halted else []

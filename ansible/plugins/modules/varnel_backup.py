@@ -115,6 +115,7 @@ def main():
         changed_devices = [address for address in addresses(document.get("devices", []), ("done",))
                            if now.get(address) != before.get(address)]
     finish(module, document, changed=bool(commit or changed_devices),
+           diff_lines=["%s: address book changed" % address for address in changed_devices],
            changed_devices=changed_devices, commit=commit)
 
 

@@ -43,6 +43,13 @@ options:
       - Work through the devices in waves, each starting when the one before has ended, such
         as C(1,10%,100%) for one canary device, then up to a tenth of the fleet, then the rest.
     type: str
+  wave_gate:
+    description:
+      - A shell command run on the managed host after each wave but the last; the next wave
+        starts only when it exits 0, otherwise the run halts and the devices not started end
+        C(not-reached). It gets the wave's number as C($1) and in C(VARNEL_WAVE), and the run so
+        far as JSON on its standard input. Not run in check mode.
+    type: str
   max_failures:
     description:
       - Stop starting devices once more than this many have failed (after their retries), as
@@ -123,7 +130,8 @@ def command(params, check_mode):
         arguments += ["--firmware", params["firmware"]]
     else:
         arguments += ["--address-book", params["address_book"]]
-    for option in ("waves", "max_failures"):
+    options = ("waves", "max_failures") if check_mode else ("waves", "max_failures", "wave_gate")
+    for option in options:
         if params[option]:
             arguments += ["--" + option.replace("_", "-"), params[option]]
     for flag in ("skip_current", "verify"):
@@ -136,6 +144,21 @@ def command(params, check_mode):
     return arguments
 
 
+def changes(devices, check_mode):
+    """What the run changed on each device, or would in check mode, for --diff."""
+    lines = []
+    for device in devices:
+        if check_mode:
+            lines += ["%s: delete %s" % (device["address"], path)
+                      for path in device.get("would_delete", [])]
+            lines += ["%s: send %s (%d bytes)" % (device["address"], sent["path"], sent["size"])
+                      for sent in device.get("would_send", [])]
+        elif device.get("bytes_sent"):
+            lines.append("%s: %s, %d bytes sent" % (device["address"], device["result"],
+                                                    device["bytes_sent"]))
+    return lines
+
+
 def main():
     module = AnsibleModule(
         argument_spec=dict(
@@ -145,6 +168,7 @@ def main():
             skip_current=dict(type="bool", default=True),
             waves=dict(type="str"),
             max_failures=dict(type="str"),
+            wave_gate=dict(type="str"),
             verify=dict(type="bool", default=False),
             journal=dict(type="path"),
         ),
@@ -157,7 +181,8 @@ def main():
     upgraded = addresses(devices, ("would-upgrade",) if module.check_mode else ("done",))
     # A device that failed after part of the upload arrived has changed too.
     partly = [d for d in failed_devices(devices) if d.get("bytes_sent") and not module.check_mode]
-    finish(module, document, changed=bool(upgraded or partly), upgraded=upgraded,
+    finish(module, document, changed=bool(upgraded or partly),
+           diff_lines=changes(devices, module.check_mode), upgraded=upgraded,
            current=addresses(devices, ("current",)), halted=document.get("halted", ""))
 
 
