@@ -211,7 +211,10 @@ void EchoChannel::Wait(std::vector<EchoProbe>& probes, Clock::time_point deadlin
         channel.changed.notify_all();
         tell(lock);
         if (!read) {
-            return;
+            break;
         }
     }
+    // Another holder's read may have answered a probe before this wait began,
+    // or in its last slice: those are told too.
+    tell(lock);
 }

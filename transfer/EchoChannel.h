@@ -38,8 +38,9 @@ public:
     void Send(EchoProbe& probe, const QByteArray& request);
     // Waits until every sent probe is answered, the deadline passes or
     // keepWaiting (asked every few milliseconds, if given) answers false.
-    // answered (if given) hears of each probe's answer as it arrives, on the
-    // waiting thread.
+    // answered (if given) hears of each probe's answer once, on the waiting
+    // thread: as it arrives, and before Wait returns at the latest, also when
+    // another holder's wait took it in first.
     void Wait(std::vector<EchoProbe>& probes, std::chrono::steady_clock::time_point deadline,
               const std::function<void(EchoProbe&)>& answered = {},
               const std::function<bool()>& keepWaiting = {});

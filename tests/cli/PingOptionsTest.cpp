@@ -57,9 +57,9 @@ TEST_F(PingOptions, CheckGivesRoundTripTimesOfTheDevicesThatAnswer) {
 
     const QList<QByteArray> lines = ReadFile(report).replace("\r", "").trimmed().split('\n');
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[0].endsWith(",bytes_sent,rtt_ms")) << lines[0].constData();
-    EXPECT_NEAR(lines[1].split(',').last().toDouble(), rtt.toDouble(), 0.001);
-    EXPECT_TRUE(lines[2].endsWith(",0,")) << lines[2].constData();
+    EXPECT_TRUE(lines[0].endsWith(",bytes_sent,rtt_ms,command,kind")) << lines[0].constData();
+    EXPECT_NEAR(lines[1].split(',')[8].toDouble(), rtt.toDouble(), 0.001);
+    EXPECT_TRUE(lines[2].endsWith(",0,,check,")) << lines[2].constData();
 }
 
 TEST_F(PingOptions, WithoutPingTheFtpLoginAnswersForTheDevice) {

@@ -93,6 +93,8 @@ TEST_F(SharedList, ALinkPlantedByAnotherUserIsNotFollowed) {
     ASSERT_TRUE(QDir().mkdir(shared));
     ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
     const QString list = WriteList(dir.filePath("list.vgl"), {"10.0.0.1"});
+    const QString book = dir.filePath("book.cpe");
+    ASSERT_TRUE(WriteFile(book, QByteArray(13770, 'b')));
     const QString victim = dir.filePath("victim");
     const QString planted = shared + "/out.csv";
     ASSERT_TRUE(QFile::link(victim, planted));
@@ -101,8 +103,8 @@ TEST_F(SharedList, ALinkPlantedByAnotherUserIsNotFollowed) {
          {QStringList{"devices", list, "export", planted},
           QStringList{"devices", planted, "import", "-"},
           QStringList{"check", list, "--report", planted},
-          QStringList{"upgrade", list, "--address-book", list, "--journal", planted}}) {
-        const Finished refused = RunCtl(write, WithInput("address,user,password\n"));
+          QStringList{"upgrade", list, "--address-book", book, "--journal", planted}}) {
+        const Finished refused = RunCtl(write, WithInput("address,user,password\n10.0.0.2,a,b\n"));
         EXPECT_EQ(refused.status, 2) << write.join(' ').toStdString();
         EXPECT_TRUE(refused.err.contains("made by another user")) << refused.err.constData();
         EXPECT_FALSE(QFile::exists(victim)) << write.join(' ').toStdString();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/Isolation.h"
+#include "transfer/EchoChannel.h"
 #include "transfer/PingRelay.h"
 #include "transfer/Probe.h"
 
@@ -107,6 +108,28 @@ TEST(Probe, ManyProbesAtOnceLoseNoReply) {
         worker.join();
     }
     EXPECT_EQ(unanswered, 0);
+}
+
+// One holder's wait reads the replies to another's probes too: the other's
+// wait must still tell of its answer, not end with the probe untold.
+TEST(Probe, AnAnswerTakenInByAnotherHolderIsToldToItsOwn) {
+    in_addr loopback{};
+    ASSERT_EQ(inet_pton(AF_INET, "127.0.0.1", &loopback), 1);
+    EchoChannel first, second;
+    ASSERT_TRUE(first.open() && second.open());
+    std::vector<EchoProbe> mine(1), theirs(1);
+    mine.front().address = theirs.front().address = loopback.s_addr;
+    mine.front().counter = PeekCounter() + 20000;  // numbers no other probe has
+    theirs.front().counter = PeekCounter() + 20001;
+    first.Send(mine.front(), BuildEchoRequest(mine.front().counter, 0));
+    second.Send(theirs.front(), BuildEchoRequest(theirs.front().counter, 0));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    first.Wait(mine, deadline);
+    ASSERT_TRUE(theirs.front().answered) << "both replies were in when the first wait read";
+
+    int told = 0;
+    second.Wait(theirs, deadline, [&](EchoProbe&) { ++told; });
+    EXPECT_EQ(told, 1);
 }
 
 namespace {
