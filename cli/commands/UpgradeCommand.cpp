@@ -80,16 +80,21 @@ Rollout RolloutFrom(const UpgradeOptions& options) {
     if (options.dryRun) {
         rollout.maxFailures.reset();
     }
-    if (!options.waveGate.empty()) {
-        if (rollout.waves.empty()) {
-            throw UsageError{"--wave-gate goes with --waves"};
-        }
-        rollout.betweenWaves =
-            options.waveGate == "-"
-                ? TerminalCheckpoint()
-                : CommandCheckpoint(QString::fromStdString(options.waveGate), "upgrade");
+    if (!options.waveGate.empty() && rollout.waves.empty()) {
+        throw UsageError{"--wave-gate goes with --waves"};
     }
     return rollout;
+}
+
+// What --wave-gate asks between waves, if given; the command may read the
+// list that the run holds.
+WaveCheckpoint WaveGateOf(const UpgradeOptions& options, const FileLock& list) {
+    if (options.waveGate.empty()) {
+        return {};
+    }
+    return options.waveGate == "-" ? TerminalCheckpoint()
+                                   : CommandCheckpoint(QString::fromStdString(options.waveGate),
+                                                       "upgrade", list.held());
 }
 
 // Opens the journal and has the rollout write each device's line to it.
@@ -162,6 +167,7 @@ int Upgrade(const UpgradeOptions& options) {
     const FileLock lock(PathArgument(options.list),
                         options.dryRun ? FileLock::Mode::Shared : FileLock::Mode::Exclusive,
                         options.common.waitLock);
+    rollout.betweenWaves = WaveGateOf(options, lock);
     const auto devices = ChosenDevices(options);
     QTemporaryDir copy;
     UpgradeSource source;
@@ -225,8 +231,10 @@ Command AddUpgradeCommand(CLI::App& app) {
             "JSON document on its standard input; its output goes to stderr. Exit status 0\n"
             "starts the next wave; any other halts the run as the emergency stop does, with\n"
             "the devices not started not-reached for the reason halted. --wave-gate - asks\n"
-            "on the terminal instead, and is refused where there is none. For example, once\n"
-            "the canary has been switched off and on:\n"
+            "on the terminal instead, and is refused where there is none. The command may\n"
+            "read the list that the run holds ($VARNEL_HELD_LIST names it), as a check\n"
+            "does, but not change it. For example, once the canary has been switched off\n"
+            "and on:\n"
             "varnelctl upgrade north.vgl --firmware fw --waves 1,100% --wave-gate \\\n"
             "  'sleep 300; varnelctl check north.vgl --only 1 -q'\n"
             "\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // An advisory lock on a device list or a backup history, held for the life of
@@ -14,11 +15,19 @@ public:
     // Waits up to waitSeconds (and no longer once the run is interrupted).
     // Throws CommandError when the lock is not had then, naming the process
     // that holds it where the system tells.
+    // A shared lock on the file that $VARNEL_HELD_LIST names (as held() gives
+    // it) is taken as had: the process that started this one holds the file
+    // and waits for it, as a run waits for its --wave-gate command.
     FileLock(const QString& path, Mode mode, double waitSeconds);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
+    // What is locked, for $VARNEL_HELD_LIST in the environment of a command
+    // the holder waits for; "" when nothing is.
+    QByteArray held() const { return m_held; }
+
 private:
     int m_fd = -1;
+    QByteArray m_held;
 };

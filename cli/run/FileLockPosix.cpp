@@ -21,6 +21,12 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// "device:inode", as $VARNEL_HELD_LIST names a file.
+QByteArray Identity(const struct stat& file) {
+    return QByteArray::number(static_cast<qulonglong>(file.st_dev)) + ':' +
+           QByteArray::number(static_cast<qulonglong>(file.st_ino));
+}
+
 // "process 1234 (varnelctl)" for a flock on the file, or "another process".
 QString Holder(const struct stat& locked) {
     QFile locks("/proc/locks");
@@ -62,6 +68,9 @@ FileLock::FileLock(const QString& path, Mode mode, double waitSeconds) {
         }
         struct stat locked {};
         ::fstat(m_fd, &locked);
+        if (exists && mode == Mode::Shared && qgetenv("VARNEL_HELD_LIST") == Identity(locked)) {
+            return;  // held for this process by the one that started it
+        }
         if (::flock(m_fd, operation) == 0) {
             // The lock holds only if the name still leads to what was locked:
             // a save that came first may have put a new file in its place.
@@ -70,6 +79,7 @@ FileLock::FileLock(const QString& path, Mode mode, double waitSeconds) {
                                      ? ::stat(name.constData(), &now) == 0 && SameFile(now, locked)
                                      : ::access(name.constData(), F_OK) != 0;
             if (current) {
+                m_held = Identity(locked);
                 return;
             }
         } else if (std::chrono::steady_clock::now() >= until || Interrupted()) {

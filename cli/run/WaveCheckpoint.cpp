@@ -38,13 +38,16 @@ QByteArray ReadLine(int terminal) {
 
 }  // namespace
 
-WaveCheckpoint CommandCheckpoint(const QString& gate, const char* command) {
-    return [gate, command](size_t wave, size_t waves, const std::vector<DeviceOutcome>& sofar) {
+WaveCheckpoint CommandCheckpoint(const QString& gate, const char* command,
+                                 const QByteArray& heldList) {
+    return [gate, command, heldList](size_t wave, size_t waves,
+                                     const std::vector<DeviceOutcome>& sofar) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("VARNEL_PASSWORD");
         environment.insert("VARNEL_WAVE", QString::number(wave));
         environment.insert("VARNEL_WAVES", QString::number(waves));
+        environment.insert("VARNEL_HELD_LIST", QString::fromLatin1(heldList));
         process.setProcessEnvironment(environment);
         // stdout carries the run's results: the gate speaks on stderr.
         process.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstddef>
 #include <functional>
@@ -16,8 +17,11 @@ using WaveCheckpoint =
 // first argument and in $VARNEL_WAVE ($VARNEL_WAVES the number of waves), and
 // the run so far as the JSON document of `command` on its standard input. Its
 // output goes to stderr. Exit status 0 lets the next wave start; any other, a
-// signal or Ctrl-C halts the run. $VARNEL_PASSWORD is not passed on.
-WaveCheckpoint CommandCheckpoint(const QString& gate, const char* command);
+// signal or Ctrl-C halts the run. $VARNEL_PASSWORD is not passed on;
+// $VARNEL_HELD_LIST is heldList (FileLock::held), so that the command may read
+// the list that the run holds.
+WaveCheckpoint CommandCheckpoint(const QString& gate, const char* command,
+                                 const QByteArray& heldList);
 
 // Asks on the terminal whether the next wave may start; only "y" or "yes"
 // lets it. Throws CommandError when there is no terminal to ask on.
