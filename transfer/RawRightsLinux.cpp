@@ -19,8 +19,10 @@ void OpenIcmpSocketThenDropRawRights() {
     // socket stays.
     static const EchoChannel* const kept = new EchoChannel;
     (void)kept;
+    // The bounding set stays: a program the run starts for the operator (a
+    // --wave-gate command) pings with the operator's own rights, as it would
+    // from the shell.
     ::prctl(PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0, 0);
-    ::prctl(PR_CAPBSET_DROP, CAP_NET_RAW, 0, 0, 0);  // where the process may
     rights[0].effective &= ~kNetRaw;  // CAP_NET_RAW is of the first 32
     rights[0].permitted &= ~kNetRaw;
     rights[0].inheritable &= ~kNetRaw;

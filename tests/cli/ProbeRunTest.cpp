@@ -117,7 +117,7 @@ TEST(CtlProbes, TheRightToOpenRawSocketsIsGivenUpOnceTheSocketIsOpen) {
     ASSERT_TRUE(ReadFile(syscall).startsWith(reading)) << ReadFile(syscall).constData();
     EXPECT_FALSE(HoldsNetRaw(Capabilities(waiting.processId(), "CapEff")));
     EXPECT_FALSE(HoldsNetRaw(Capabilities(waiting.processId(), "CapPrm")));
-    EXPECT_FALSE(HoldsNetRaw(Capabilities(waiting.processId(), "CapBnd")));
+    EXPECT_FALSE(HoldsNetRaw(Capabilities(waiting.processId(), "CapAmb")));
     QStringList sockets;
     for (const QFileInfo& fd : QDir(QString("/proc/%1/fd").arg(waiting.processId()))
                                    .entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
