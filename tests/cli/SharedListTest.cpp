@@ -92,7 +92,7 @@ TEST_F(SharedList, ALinkPlantedByAnotherUserIsNotFollowed) {
     const QString shared = dir.filePath("tmp");
     ASSERT_TRUE(QDir().mkdir(shared));
     ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
-    const QString list = WriteList(dir.filePath("list.vgl"), {"10.0.0.1"});
+    const QString list = WriteList(dir.filePath("list.vgl"), {"127.0.9.1"});
     const QString victim = dir.filePath("victim");
     const QString planted = shared + "/out.csv";
     ASSERT_TRUE(QFile::link(victim, planted));
@@ -101,8 +101,9 @@ TEST_F(SharedList, ALinkPlantedByAnotherUserIsNotFollowed) {
          {QStringList{"devices", list, "export", planted},
           QStringList{"devices", planted, "import", "-"},
           QStringList{"check", list, "--report", planted},
-          QStringList{"upgrade", list, "--address-book", list, "--journal", planted}}) {
-        const Finished refused = RunCtl(write, WithInput("address,user,password\n"));
+          QStringList{"upgrade", list, "--address-book", list, "--force", "--journal", planted}}) {
+        const Finished refused =
+            RunCtl(write, WithInput("address,user,password\n127.0.9.2,admin,admin\n"));
         EXPECT_EQ(refused.status, 2) << write.join(' ').toStdString();
         EXPECT_TRUE(refused.err.contains("made by another user")) << refused.err.constData();
         EXPECT_FALSE(QFile::exists(victim)) << write.join(' ').toStdString();
@@ -112,7 +113,7 @@ TEST_F(SharedList, ALinkPlantedByAnotherUserIsNotFollowed) {
 // Every byte of the new file is on disk before it takes the old one's place,
 // so that a power cut leaves the old list or the new one.
 TEST_F(SharedList, ASaveSyncsTheNewFileBeforeItReplacesTheOld) {
-    const QString list = WriteList(dir.filePath("list.vgl"), {"10.0.0.1"});
+    const QString list = WriteList(dir.filePath("list.vgl"), {"127.0.9.1"});
     const QString trace = dir.filePath("trace");
     QProcessEnvironment preload;
     preload.insert("LD_PRELOAD", SYNC_TRACE_LIB);
