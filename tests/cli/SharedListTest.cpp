@@ -92,7 +92,7 @@ TEST_F(SharedList, ALinkPlantedByAnotherUserIsNotFollowed) {
     const QString shared = dir.filePath("tmp");
     ASSERT_TRUE(QDir().mkdir(shared));
     ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
-    const QString list = WriteList(dir.filePath("list.vgl"), {"10.0.0.1"});
+    const QString list = WriteList(dir.filePath("list.vgl"), {"127.0.9.1"});
     const QString book = dir.filePath("book.cpe");
     ASSERT_TRUE(WriteFile(book, QByteArray(13770, 'b')));
     const QString victim = dir.filePath("victim");
@@ -104,7 +104,7 @@ TEST_F(SharedList, ALinkPlantedByAnotherUserIsNotFollowed) {
           QStringList{"devices", planted, "import", "-"},
           QStringList{"check", list, "--report", planted},
           QStringList{"upgrade", list, "--address-book", book, "--journal", planted}}) {
-        const Finished refused = RunCtl(write, WithInput("address,user,password\n10.0.0.2,a,b\n"));
+        const Finished refused = RunCtl(write, WithInput("address,user,password\n127.0.9.2,a,b\n"));
         EXPECT_EQ(refused.status, 2) << write.join(' ').toStdString();
         EXPECT_TRUE(refused.err.contains("made by another user")) << refused.err.constData();
         EXPECT_FALSE(QFile::exists(victim)) << write.join(' ').toStdString();
@@ -114,7 +114,7 @@ TEST_F(SharedList, ALinkPlantedByAnotherUserIsNotFollowed) {
 // Every byte of the new file is on disk before it takes the old one's place,
 // so that a power cut leaves the old list or the new one.
 TEST_F(SharedList, ASaveSyncsTheNewFileBeforeItReplacesTheOld) {
-    const QString list = WriteList(dir.filePath("list.vgl"), {"10.0.0.1"});
+    const QString list = WriteList(dir.filePath("list.vgl"), {"127.0.9.1"});
     const QString trace = dir.filePath("trace");
     QProcessEnvironment preload;
     preload.insert("LD_PRELOAD", SYNC_TRACE_LIB);

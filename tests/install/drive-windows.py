@@ -16,7 +16,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 CLOSING = "Turn-off and Turn-on the Varnel Pro"
 NO_PING_RIGHTS = "This program may not send pings"
@@ -24,19 +24,29 @@ NO_HELP = "Failed to launch help."
 
 
 def children(node):
-    return [node.get_child_at_index(i) for i in range(node.get_child_count())]
+    # A view that is still filling may count a row it cannot give yet.
+    found = (node.get_child_at_index(i) for i in range(node.get_child_count()))
+    return [child for child in found if child is not None]
 
 
 def find(node, role, name=None, contains=None):
     """The first node below node with the role and the name (or a name that
-    contains the text), depth first."""
+    contains the text), depth first. A node that goes away while it is read
+    (a view refilling) is passed over."""
+    try:
+        return find_below(node, role, name, contains)
+    except GLib.Error:
+        return None
+
+
+def find_below(node, role, name, contains):
     if node.get_role_name() == role and (
         (name is not None and node.get_name() == name)
         or (contains is not None and contains in node.get_name())
     ):
         return node
     for child in children(node):
-        found = find(child, role, name, contains)
+        found = find_below(child, role, name, contains)
         if found is not None:
             return found
     return None
