@@ -1,4 +1,4 @@
-#include "AddressBook.h"
+#include "addressbook/AddressBook.h"
 
 #include <algorithm>
 

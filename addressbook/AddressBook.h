@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "DottedAddress.h"
+#include "app/DottedAddress.h"
 
 constexpr int MaxAddressRecords = 254;
 constexpr uint32_t DefaultPort = 1720;

@@ -1,4 +1,4 @@
-#include "AddressBookDiff.h"
+#include "addressbook/AddressBookDiff.h"
 
 #include <algorithm>
 #include <map>

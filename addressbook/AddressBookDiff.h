@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "AddressBook.h"
+#include "addressbook/AddressBook.h"
 
 // What changed from one address book to another. Records are matched by
 // telephone number; where a number appears more than once, its first record in

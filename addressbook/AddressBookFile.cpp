@@ -1,9 +1,9 @@
-#include "AddressBookFile.h"
+#include "addressbook/AddressBookFile.h"
 
 #include <QtEndian>
 #include <algorithm>
 
-#include "FileIo.h"
+#include "app/FileIo.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "AddressBook.h"
+#include "addressbook/AddressBook.h"
 
 // An address book file: 54-byte blocks, a gateway header and 254 record slots.
 constexpr int AddressBlockSize = 54;

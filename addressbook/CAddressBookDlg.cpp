@@ -1,4 +1,4 @@
-#include "CAddressBookDlg.h"
+#include "addressbook/CAddressBookDlg.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -7,15 +7,15 @@
 #include <QTreeWidget>
 #include <limits>
 
-#include "AddressBookFile.h"
-#include "CIPAddressCtrl.h"
-#include "FieldBytes.h"
-#include "FileError.h"
-#include "IconSet.h"
-#include "KeyFilter.h"
-#include "Platform.h"
-#include "ResourceIds.h"
-#include "Texts.h"
+#include "addressbook/AddressBookFile.h"
+#include "app/CIPAddressCtrl.h"
+#include "app/FieldBytes.h"
+#include "app/FileError.h"
+#include "app/KeyFilter.h"
+#include "app/Platform.h"
+#include "resources/IconSet.h"
+#include "resources/ResourceIds.h"
+#include "resources/Texts.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QIcon>
 #include <array>
 
-#include "AddressBook.h"
-#include "CListWindow.h"
+#include "addressbook/AddressBook.h"
+#include "app/CListWindow.h"
 
 class CIPAddressCtrl;
 class QLineEdit;

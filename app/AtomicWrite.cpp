@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <climits>
 
-#include "FileError.h"
-#include "FileIo.h"
+#include "app/FileError.h"
+#include "app/FileIo.h"
 
 namespace {
 

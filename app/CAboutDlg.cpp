@@ -1,14 +1,14 @@
-#include "CAboutDlg.h"
+#include "app/CAboutDlg.h"
 
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
-#include "IconSet.h"
-#include "Platform.h"
-#include "ResourceIds.h"
-#include "Texts.h"
+#include "app/Platform.h"
+#include "resources/IconSet.h"
+#include "resources/ResourceIds.h"
+#include "resources/Texts.h"
 
 CAboutDlg::CAboutDlg() {
     setWindowTitle("About Varnel Pro");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CDialog.h"
+#include "app/CDialog.h"
 
 // The About box: the application icon, name, version, a notice and a button
 // that opens the maker's web site.

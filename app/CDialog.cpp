@@ -1,6 +1,6 @@
-#include "CDialog.h"
+#include "app/CDialog.h"
 
-#include "CIPAddressCtrl.h"
+#include "app/CIPAddressCtrl.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "CIPAddressCtrl.h"
+#include "app/CIPAddressCtrl.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <array>
 
-#include "DottedAddress.h"
+#include "app/DottedAddress.h"
 
 class QLineEdit;
 

@@ -1,17 +1,17 @@
-#include "CLauncherDlg.h"
+#include "app/CLauncherDlg.h"
 
 #include <QFileInfo>
 #include <QPushButton>
 
-#include "CAddressBookDlg.h"
-#include "CDownloadDlg.h"
-#include "CUpgradeDlg.h"
-#include "FileTypeRegistration.h"
-#include "Help.h"
-#include "IconSet.h"
-#include "Platform.h"
-#include "ResourceIds.h"
-#include "Texts.h"
+#include "addressbook/CAddressBookDlg.h"
+#include "app/FileTypeRegistration.h"
+#include "app/Help.h"
+#include "app/Platform.h"
+#include "resources/IconSet.h"
+#include "resources/ResourceIds.h"
+#include "resources/Texts.h"
+#include "transfer/CDownloadDlg.h"
+#include "upgrade/CUpgradeDlg.h"
 
 CLauncherDlg::CLauncherDlg(const QString& commandLine)
     : m_hIcon(icons::Path(ids::IconApplication)), m_commandLine(commandLine) {

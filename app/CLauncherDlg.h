@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QIcon>
 
-#include "CDialog.h"
-#include "CUpgradeDlg.h"
+#include "app/CDialog.h"
+#include "upgrade/CUpgradeDlg.h"
 
 class QPushButton;
 

@@ -1,4 +1,4 @@
-#include "CListWindow.h"
+#include "app/CListWindow.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -8,9 +8,9 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
-#include "CAboutDlg.h"
-#include "Help.h"
-#include "ResourceIds.h"
+#include "app/CAboutDlg.h"
+#include "app/Help.h"
+#include "resources/ResourceIds.h"
 
 const CommandSet::Menu CListWindow::kFileMenu{"&File",
                                               {{"&New", ids::CmdNew},

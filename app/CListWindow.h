@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CDialog.h"
-#include "CommandSet.h"
+#include "app/CDialog.h"
+#include "app/CommandSet.h"
 
 class QToolBar;
 class QTreeWidget;

@@ -1,10 +1,10 @@
-#include "CProgressDlg.h"
+#include "app/CProgressDlg.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 
-#include "CDialog.h"
+#include "app/CDialog.h"
 
 namespace {
 

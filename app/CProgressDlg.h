@@ -2,8 +2,8 @@
 
 #include <QDialog>
 
-#include "ProgressBarModel.h"
-#include "ProgressReport.h"
+#include "app/ProgressBarModel.h"
+#include "app/ProgressReport.h"
 
 class QLabel;
 class QProgressBar;

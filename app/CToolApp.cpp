@@ -1,14 +1,14 @@
-#include "CToolApp.h"
+#include "app/CToolApp.h"
 
 #include <QIcon>
 
-#include "CLauncherDlg.h"
-#include "FtpSession.h"
-#include "Help.h"
-#include "IconSet.h"
-#include "Platform.h"
-#include "ResourceIds.h"
-#include "Texts.h"
+#include "app/CLauncherDlg.h"
+#include "app/Help.h"
+#include "app/Platform.h"
+#include "resources/IconSet.h"
+#include "resources/ResourceIds.h"
+#include "resources/Texts.h"
+#include "transfer/FtpSession.h"
 
 CToolApp::CToolApp(int& argc, char** argv) : QApplication(argc, argv) {
     setWindowIcon(QIcon(icons::Path(ids::IconApplication)));

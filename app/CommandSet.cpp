@@ -1,12 +1,12 @@
-#include "CommandSet.h"
+#include "app/CommandSet.h"
 
 #include <QAction>
 #include <QIcon>
 #include <QMenuBar>
 #include <QToolBar>
 
-#include "IconSet.h"
-#include "Texts.h"
+#include "resources/IconSet.h"
+#include "resources/Texts.h"
 
 QAction* CommandSet::Action(int command) {
     QAction*& action = m_actions[command];

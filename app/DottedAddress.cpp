@@ -1,4 +1,4 @@
-#include "DottedAddress.h"
+#include "app/DottedAddress.h"
 
 #include <algorithm>
 #include <cctype>

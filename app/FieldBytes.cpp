@@ -1,4 +1,4 @@
-#include "FieldBytes.h"
+#include "app/FieldBytes.h"
 
 QString ShownText(const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); }
 

@@ -1,4 +1,4 @@
-#include "FileError.h"
+#include "app/FileError.h"
 
 #include <cerrno>
 

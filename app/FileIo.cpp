@@ -1,4 +1,4 @@
-#include "FileIo.h"
+#include "app/FileIo.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <QFile>
 #include <cerrno>
 
-#include "FileError.h"
+#include "app/FileError.h"
 
 void OpenRegularFile(QFile& file, const QString& path) {
     if (path.startsWith(QLatin1String(":/"))) {  // built into the program

@@ -1,4 +1,4 @@
-#include "FileTypeRegistration.h"
+#include "app/FileTypeRegistration.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,10 +6,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "FileError.h"
-#include "FileIo.h"
-#include "IconSet.h"
-#include "Texts.h"
+#include "app/FileError.h"
+#include "app/FileIo.h"
+#include "resources/IconSet.h"
+#include "resources/Texts.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Help.h"
+#include "app/Help.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -9,9 +9,9 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "Platform.h"
-#include "ResourceIds.h"
-#include "Texts.h"
+#include "app/Platform.h"
+#include "resources/ResourceIds.h"
+#include "resources/Texts.h"
 
 namespace {
 

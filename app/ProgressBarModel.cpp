@@ -1,4 +1,4 @@
-#include "ProgressBarModel.h"
+#include "app/ProgressBarModel.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <functional>
 
-#include "ProgressBarModel.h"
+#include "app/ProgressBarModel.h"
 
 // What a transfer needs of the progress window it reports in: the caption, two
 // lines, two bars, and an immediate repaint. Tests record it; windows show it.

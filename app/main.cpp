@@ -1,5 +1,5 @@
-#include "CToolApp.h"
-#include "CoreDumps.h"
+#include "app/CToolApp.h"
+#include "app/CoreDumps.h"
 
 int main(int argc, char** argv) {
     DisableCoreDumps();

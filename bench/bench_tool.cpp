@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "FirmwareUpload.h"
-#include "FtpSession.h"
-#include "Probe.h"
+#include "transfer/FirmwareUpload.h"
+#include "transfer/FtpSession.h"
+#include "transfer/Probe.h"
 
 namespace {
 

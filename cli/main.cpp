@@ -1,11 +1,11 @@
 // varnelctl: the gateway tool's work from the command line, for scripts and
 // fleets: many devices in parallel, retries, reports and an honest exit status.
 
-#include "CommandLine.h"
-#include "Commands.h"
-#include "CoreDumps.h"
-#include "FtpSession.h"
-#include "Interrupt.h"
+#include "app/CoreDumps.h"
+#include "commands/Commands.h"
+#include "common/CommandLine.h"
+#include "run/Interrupt.h"
+#include "transfer/FtpSession.h"
 
 namespace {
 

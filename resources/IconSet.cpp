@@ -1,10 +1,10 @@
-#include "IconSet.h"
+#include "resources/IconSet.h"
 
 #include <array>
 #include <map>
 #include <utility>
 
-#include "ResourceIds.h"
+#include "resources/ResourceIds.h"
 
 namespace icons {
 namespace {

@@ -1,8 +1,8 @@
-#include "Texts.h"
+#include "resources/Texts.h"
 
 #include <map>
 
-#include "ResourceIds.h"
+#include "resources/ResourceIds.h"
 
 namespace texts {
 

@@ -1,6 +1,6 @@
-#include "AddressBookTransfer.h"
+#include "transfer/AddressBookTransfer.h"
 
-#include "FtpSession.h"
+#include "transfer/FtpSession.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <QString>
 
-#include "DeviceList.h"
-#include "ProgressReport.h"
-#include "TransferResult.h"
+#include "app/ProgressReport.h"
+#include "transfer/TransferResult.h"
+#include "upgrade/DeviceList.h"
 
 // Remote place of a device's address book.
 inline constexpr char kRemoteFolder[] = "/RFA/";

@@ -1,15 +1,15 @@
-#include "CDownloadDlg.h"
+#include "transfer/CDownloadDlg.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "AddressBookTransfer.h"
-#include "CIPAddressCtrl.h"
-#include "DottedAddress.h"
-#include "PingRightsWarning.h"
-#include "Platform.h"
-#include "ResourceIds.h"
-#include "Texts.h"
+#include "app/CIPAddressCtrl.h"
+#include "app/DottedAddress.h"
+#include "app/Platform.h"
+#include "resources/ResourceIds.h"
+#include "resources/Texts.h"
+#include "transfer/AddressBookTransfer.h"
+#include "transfer/PingRightsWarning.h"
 
 CDownloadDlg::CDownloadDlg() {
     setWindowTitle("Download");

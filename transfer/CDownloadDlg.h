@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CDialog.h"
-#include "CProgressDlg.h"
-#include "Probe.h"
+#include "app/CDialog.h"
+#include "app/CProgressDlg.h"
+#include "transfer/Probe.h"
 
 class CIPAddressCtrl;
 class QLineEdit;

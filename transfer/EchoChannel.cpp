@@ -1,4 +1,4 @@
-#include "EchoChannel.h"
+#include "transfer/EchoChannel.h"
 
 #include <linux/icmp.h>
 #include <poll.h>
@@ -11,8 +11,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "IcmpSocket.h"
-#include "Probe.h"
+#include "transfer/IcmpSocket.h"
+#include "transfer/Probe.h"
 
 namespace {
 

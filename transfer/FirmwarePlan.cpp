@@ -1,11 +1,11 @@
-#include "FirmwarePlan.h"
+#include "transfer/FirmwarePlan.h"
 
 #include <QFile>
 #include <filesystem>
 #include <functional>
 #include <set>
 
-#include "FtpSession.h"
+#include "transfer/FtpSession.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "TransferResult.h"
+#include "transfer/TransferResult.h"
 
 class FtpSession;
 

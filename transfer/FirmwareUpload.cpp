@@ -1,6 +1,6 @@
-#include "FirmwareUpload.h"
+#include "transfer/FirmwareUpload.h"
 
-#include "FtpSession.h"
+#include "transfer/FtpSession.h"
 
 namespace firmware {
 namespace {

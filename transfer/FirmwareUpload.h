@@ -3,10 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
-#include "DeviceList.h"
-#include "FirmwarePlan.h"
-#include "ProgressReport.h"
-#include "TransferResult.h"
+#include "app/ProgressReport.h"
+#include "transfer/FirmwarePlan.h"
+#include "transfer/TransferResult.h"
+#include "upgrade/DeviceList.h"
 
 class FtpSession;
 

@@ -1,28 +1,13 @@
-#include "FtpSession.h"
+#include "transfer/FtpSession.h"
 
 #include <curl/curl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <QFile>
-#include <algorithm>
 #include <mutex>
 
-#include "FileError.h"
-#include "FileIo.h"
-
-namespace ftp_limits {
-
-long FinalReplyTimeoutS(qint64 bytes) {
-    return std::max<long>(kFinalReplyFloorS, static_cast<long>(bytes / kFloorBytesPerS));
-}
-
-std::chrono::milliseconds TransferDeadline(qint64 bytes) {
-    return std::chrono::seconds(2 * kReplyTimeoutS + bytes / kFloorBytesPerS +
-                                FinalReplyTimeoutS(bytes));
-}
-
-}  // namespace ftp_limits
+#include "app/FileError.h"
+#include "app/FileIo.h"
+#include "transfer/FtpCallbacks.h"
 
 bool NetworkStartup() {
     static std::once_flag once;
@@ -31,46 +16,9 @@ bool NetworkStartup() {
     return started;
 }
 
+using namespace ftp_callbacks;
+
 namespace {
-
-CURL* Handle(void* curl) { return static_cast<CURL*>(curl); }
-
-size_t AppendTo(char* data, size_t size, size_t count, void* target) {
-    auto* buffer = static_cast<QByteArray*>(target);
-    const size_t bytes = size * count;
-    if (buffer->size() + static_cast<qsizetype>(bytes) > ftp_limits::kMaxDownloadBytes) {
-        return 0;
-    }
-    buffer->append(data, static_cast<qsizetype>(bytes));
-    return bytes;
-}
-
-size_t ReadFrom(char* data, size_t size, size_t count, void* source) {
-    const qint64 read = static_cast<QFile*>(source)->read(data, static_cast<qint64>(size * count));
-    return read < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(read);
-}
-
-size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
-
-int Progress(void* session, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
-             curl_off_t uploaded) {
-    const qint64 bytes = std::max({downloadTotal, downloaded, uploadTotal, uploaded});
-    return static_cast<FtpSession*>(session)->KeepGoing(bytes) ? 0 : 1;
-}
-
-// Active mode opens a listening socket through the same call, with port 0; a
-// socket towards a port is a control connection.
-curl_socket_t OpenSocket(void* session, curlsocktype purpose, curl_sockaddr* address) {
-    // The port sits at the same place in IPv4 and IPv6 addresses.
-    const auto* target = reinterpret_cast<const sockaddr_in*>(&address->addr);
-    const bool control = purpose == CURLSOCKTYPE_IPCXN &&
-                         (address->family == AF_INET || address->family == AF_INET6) &&
-                         target->sin_port != 0;
-    if (control && !static_cast<FtpSession*>(session)->MayOpenControlConnection()) {
-        return CURL_SOCKET_BAD;
-    }
-    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-}
 
 // Commands are sent as lines; a name must not carry a line break of its own.
 bool IsSafeName(const QByteArray& name) {

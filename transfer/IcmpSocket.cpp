@@ -1,8 +1,8 @@
-#include "IcmpSocket.h"
+#include "transfer/IcmpSocket.h"
 
 #include <sys/socket.h>
 
-#include "PingRelay.h"
+#include "transfer/PingRelay.h"
 
 IcmpSocket OpenIcmpSocket() {
     const int raw = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);

@@ -1,4 +1,4 @@
-#include "PingRelay.h"
+#include "transfer/PingRelay.h"
 
 #include <limits.h>
 #include <spawn.h>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <mutex>
 
-#include "PingRelayRules.h"
+#include "transfer/PingRelayRules.h"
 
 namespace ping_relay {
 namespace {

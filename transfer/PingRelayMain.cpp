@@ -24,7 +24,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "PingRelayRules.h"
+#include "transfer/PingRelayRules.h"
 
 namespace {
 

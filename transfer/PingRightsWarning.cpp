@@ -1,7 +1,7 @@
-#include "PingRightsWarning.h"
+#include "transfer/PingRightsWarning.h"
 
-#include "Platform.h"
-#include "Texts.h"
+#include "app/Platform.h"
+#include "resources/Texts.h"
 
 void WarnWithoutPingRights(const std::function<bool()>& canPing) {
     if (!canPing()) {

@@ -1,4 +1,4 @@
-#include "Probe.h"
+#include "transfer/Probe.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,8 +9,8 @@
 #include <chrono>
 #include <ctime>
 
-#include "EchoChannel.h"
-#include "IcmpSocket.h"
+#include "transfer/EchoChannel.h"
+#include "transfer/IcmpSocket.h"
 
 namespace probe {
 namespace {

@@ -1,4 +1,4 @@
-#include "TransferFailure.h"
+#include "transfer/TransferFailure.h"
 
 const char* ReasonName(FailureReason reason) {
     switch (reason) {

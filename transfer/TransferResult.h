@@ -4,8 +4,8 @@
 #include <QString>
 #include <vector>
 
-#include "Probe.h"
-#include "TransferFailure.h"
+#include "transfer/Probe.h"
+#include "transfer/TransferFailure.h"
 
 // The outcome of an upload to one device.
 enum TransferResult { TransferDone = 0, TransferFtpFailed = 1, TransferNoAnswer = 2 };

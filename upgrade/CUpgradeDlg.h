@@ -3,10 +3,10 @@
 #include <QIcon>
 #include <array>
 
-#include "CListWindow.h"
-#include "CProgressDlg.h"
-#include "DeviceList.h"
-#include "TransferResult.h"
+#include "app/CListWindow.h"
+#include "app/CProgressDlg.h"
+#include "transfer/TransferResult.h"
+#include "upgrade/DeviceList.h"
 
 class CIPAddressCtrl;
 class QLineEdit;

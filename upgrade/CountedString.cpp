@@ -1,4 +1,4 @@
-#include "CountedString.h"
+#include "upgrade/CountedString.h"
 
 #include <QString>
 #include <QtEndian>

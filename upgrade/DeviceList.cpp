@@ -1,9 +1,9 @@
-#include "DeviceList.h"
+#include "upgrade/DeviceList.h"
 
-#include "CountedString.h"
-#include "FileError.h"
-#include "FileIo.h"
-#include "PasswordScrambler.h"
+#include "app/FileError.h"
+#include "app/FileIo.h"
+#include "upgrade/CountedString.h"
+#include "upgrade/PasswordScrambler.h"
 
 namespace {
 const QByteArray kSignature = "VGL101002";

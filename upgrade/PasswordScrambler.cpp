@@ -1,4 +1,4 @@
-#include "PasswordScrambler.h"
+#include "upgrade/PasswordScrambler.h"
 
 #include <cctype>
 #include <cstdint>

@@ -4,12 +4,12 @@
 #include <QApplication>
 #include <QTreeWidget>
 
-#include "AddressBookTransfer.h"
-#include "CUpgradeDlg.h"
-#include "FirmwareUpload.h"
-#include "PingRightsWarning.h"
-#include "Platform.h"
-#include "Texts.h"
+#include "app/Platform.h"
+#include "resources/Texts.h"
+#include "transfer/AddressBookTransfer.h"
+#include "transfer/FirmwareUpload.h"
+#include "transfer/PingRightsWarning.h"
+#include "upgrade/CUpgradeDlg.h"
 
 namespace {
 

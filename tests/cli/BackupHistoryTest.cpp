@@ -6,11 +6,11 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "AddressBookFile.h"
 #include "Ctl.h"
-#include "DeviceList.h"
-#include "SimDevices.h"
-#include "TestFiles.h"
+#include "addressbook/AddressBookFile.h"
+#include "support/SimDevices.h"
+#include "support/TestFiles.h"
+#include "upgrade/DeviceList.h"
 
 namespace {
 

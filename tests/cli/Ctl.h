@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "DeviceList.h"
+#include "upgrade/DeviceList.h"
 
 // varnelctl as a script runs it, and what it left.
 struct Finished {

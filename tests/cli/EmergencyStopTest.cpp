@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "CommandLine.h"
-#include "EmergencyStop.h"
+#include "common/CommandLine.h"
+#include "run/EmergencyStop.h"
 
 TEST(EmergencyStop, TripsOnceMoreFailedThanTheLimitAllows) {
     struct Case {

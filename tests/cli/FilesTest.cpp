@@ -10,9 +10,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "AddressBookFile.h"
 #include "Ctl.h"
-#include "TestFiles.h"
+#include "addressbook/AddressBookFile.h"
+#include "support/TestFiles.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 #include <thread>
 
-#include "CommandSupport.h"
-#include "Journal.h"
-#include "TestFiles.h"
+#include "commands/CommandSupport.h"
+#include "run/Journal.h"
+#include "support/TestFiles.h"
 
 TEST(Journal, LinesOfConcurrentWritersNeverTear) {
     QTemporaryDir dir;

@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 
 #include "Ctl.h"
-#include "DeviceList.h"
-#include "Isolation.h"
-#include "TestFiles.h"
+#include "support/Isolation.h"
+#include "support/TestFiles.h"
+#include "upgrade/DeviceList.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <QThread>
 
 #include "Ctl.h"
-#include "TestFiles.h"
+#include "support/TestFiles.h"
 
 TEST(CtlProbes, ManyChecksOfAFullListLoseNoReply) {
     QTemporaryDir dir;

@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 
 #include "Ctl.h"
-#include "FileSizeLimit.h"
-#include "SimDevices.h"
-#include "TestFiles.h"
+#include "support/FileSizeLimit.h"
+#include "support/SimDevices.h"
+#include "support/TestFiles.h"
 
 namespace {
 

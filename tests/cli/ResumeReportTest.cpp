@@ -2,9 +2,9 @@
 
 #include <QTemporaryDir>
 
-#include "CommandSupport.h"
-#include "ResumeReport.h"
-#include "TestFiles.h"
+#include "commands/CommandSupport.h"
+#include "run/ResumeReport.h"
+#include "support/TestFiles.h"
 
 namespace {
 

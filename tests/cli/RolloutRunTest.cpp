@@ -5,7 +5,7 @@
 #include <mutex>
 #include <set>
 
-#include "DeviceRun.h"
+#include "run/DeviceRun.h"
 
 namespace {
 

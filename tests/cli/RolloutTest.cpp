@@ -14,9 +14,9 @@
 #include <set>
 
 #include "Ctl.h"
-#include "DeviceList.h"
-#include "SimDevices.h"
-#include "TestFiles.h"
+#include "support/SimDevices.h"
+#include "support/TestFiles.h"
+#include "upgrade/DeviceList.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <chrono>
 
 #include "Ctl.h"
-#include "DeviceList.h"
-#include "SimDevices.h"
-#include "TestFiles.h"
+#include "support/SimDevices.h"
+#include "support/TestFiles.h"
+#include "upgrade/DeviceList.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <chrono>
 
 #include "Ctl.h"
-#include "SimDevices.h"
-#include "TestFiles.h"
+#include "support/SimDevices.h"
+#include "support/TestFiles.h"
 
 namespace {
 

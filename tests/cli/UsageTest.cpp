@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "Ctl.h"
-#include "TestFiles.h"
+#include "support/TestFiles.h"
 
 namespace {
 

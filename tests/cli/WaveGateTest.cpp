@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "EmergencyStop.h"
-#include "WaveGate.h"
+#include "run/EmergencyStop.h"
+#include "run/WaveGate.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "CommandLine.h"
-#include "Waves.h"
+#include "common/CommandLine.h"
+#include "run/Waves.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "AddressBookDiff.h"
-#include "AddressBookFile.h"
+#include "addressbook/AddressBookDiff.h"
+#include "addressbook/AddressBookFile.h"
 
 namespace {
 

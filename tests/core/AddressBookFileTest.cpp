@@ -3,9 +3,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "AddressBookFile.h"
-#include "FileError.h"
-#include "FileSizeLimit.h"
+#include "addressbook/AddressBookFile.h"
+#include "app/FileError.h"
+#include "support/FileSizeLimit.h"
 
 namespace {
 

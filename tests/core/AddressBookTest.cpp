@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "AddressBook.h"
+#include "addressbook/AddressBook.h"
 
 namespace {
 

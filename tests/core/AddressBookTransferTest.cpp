@@ -4,10 +4,10 @@
 #include <QTemporaryDir>
 #include <chrono>
 
-#include "AddressBookTransfer.h"
-#include "RecordingProgress.h"
-#include "SimDevices.h"
-#include "TestFiles.h"
+#include "support/RecordingProgress.h"
+#include "support/SimDevices.h"
+#include "support/TestFiles.h"
+#include "transfer/AddressBookTransfer.h"
 
 namespace {
 

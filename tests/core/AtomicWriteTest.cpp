@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "FileError.h"
-#include "FileIo.h"
-#include "TestFiles.h"
+#include "app/FileError.h"
+#include "app/FileIo.h"
+#include "support/TestFiles.h"
 
 namespace {
 

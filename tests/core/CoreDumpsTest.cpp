@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "CoreDumps.h"
+#include "app/CoreDumps.h"
 
 TEST(CoreDumps, NoDumpAndNoReadingOfTheMemory) {
     const pid_t child = fork();

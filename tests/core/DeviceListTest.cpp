@@ -5,11 +5,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "CountedString.h"
-#include "DeviceList.h"
-#include "FileError.h"
-#include "FileSizeLimit.h"
-#include "PasswordScrambler.h"
+#include "app/FileError.h"
+#include "support/FileSizeLimit.h"
+#include "upgrade/CountedString.h"
+#include "upgrade/DeviceList.h"
+#include "upgrade/PasswordScrambler.h"
 
 namespace {
 

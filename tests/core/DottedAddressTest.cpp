@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "DottedAddress.h"
+#include "app/DottedAddress.h"
 
 struct DottedCase {
     const char* text;

@@ -10,10 +10,10 @@
 #include <QTemporaryDir>
 #include <map>
 
-#include "FirmwareUpload.h"
-#include "RecordingProgress.h"
-#include "SimDevices.h"
-#include "TestFiles.h"
+#include "support/RecordingProgress.h"
+#include "support/SimDevices.h"
+#include "support/TestFiles.h"
+#include "transfer/FirmwareUpload.h"
 
 namespace {
 

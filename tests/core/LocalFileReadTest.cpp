@@ -3,9 +3,9 @@
 
 #include <QTemporaryDir>
 
-#include "FileError.h"
-#include "FileIo.h"
-#include "TestFiles.h"
+#include "app/FileError.h"
+#include "app/FileIo.h"
+#include "support/TestFiles.h"
 
 // What a read makes of each kind of local path. A named pipe with no writer
 // would block an ordinary open for ever; here it is refused at once.

@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "Isolation.h"
-#include "PingRelay.h"
-#include "PingRelayRules.h"
-#include "Probe.h"
+#include "support/Isolation.h"
+#include "transfer/PingRelay.h"
+#include "transfer/PingRelayRules.h"
+#include "transfer/Probe.h"
 
 using namespace ping_relay;
 

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "Isolation.h"
-#include "PingRelay.h"
-#include "Probe.h"
+#include "support/Isolation.h"
+#include "transfer/PingRelay.h"
+#include "transfer/Probe.h"
 
 using namespace probe;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ProgressBarModel.h"
+#include "app/ProgressBarModel.h"
 
 TEST(ProgressBarModel, ClampsPositionToTheRange) {
     ProgressBarModel bar;

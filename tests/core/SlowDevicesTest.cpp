@@ -4,12 +4,12 @@
 #include <chrono>
 #include <thread>
 
-#include "AddressBookTransfer.h"
-#include "FirmwareUpload.h"
-#include "FtpSession.h"
-#include "RecordingProgress.h"
-#include "SimDevices.h"
-#include "TestFiles.h"
+#include "support/RecordingProgress.h"
+#include "support/SimDevices.h"
+#include "support/TestFiles.h"
+#include "transfer/AddressBookTransfer.h"
+#include "transfer/FirmwareUpload.h"
+#include "transfer/FtpSession.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "AddressBookFile.h"
+#include "addressbook/AddressBookFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AddressBook book;
@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AddressBook again;
     DecodeAddressBook(written, again);
 
-    std::vector<AddressRecord> kept(book.records.begin(),
-                                    book.records.begin() + std::min<size_t>(book.records.size(),
-                                                                            MaxAddressRecords));
+    std::vector<AddressRecord> kept(
+        book.records.begin(),
+        book.records.begin() + std::min<size_t>(book.records.size(), MaxAddressRecords));
     std::erase_if(kept, [](const AddressRecord& r) {
         return r.ipAddress.isEmpty() && r.port == 0 && r.telephoneNumber.isEmpty();
     });

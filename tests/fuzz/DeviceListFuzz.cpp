@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "DeviceList.h"
-#include "FileError.h"
+#include "app/FileError.h"
+#include "upgrade/DeviceList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

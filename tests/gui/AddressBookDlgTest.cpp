@@ -7,13 +7,13 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
-#include "AddressBookFile.h"
-#include "CAddressBookDlg.h"
-#include "CIPAddressCtrl.h"
-#include "FileSizeLimit.h"
-#include "ListRows.h"
-#include "ModalWindows.h"
-#include "Platform.h"
+#include "addressbook/AddressBookFile.h"
+#include "addressbook/CAddressBookDlg.h"
+#include "app/CIPAddressCtrl.h"
+#include "app/Platform.h"
+#include "support/FileSizeLimit.h"
+#include "support/ListRows.h"
+#include "support/ModalWindows.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "CIPAddressCtrl.h"
+#include "app/CIPAddressCtrl.h"
 
 namespace {
 

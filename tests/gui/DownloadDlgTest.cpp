@@ -4,12 +4,12 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-#include "CDownloadDlg.h"
-#include "CIPAddressCtrl.h"
-#include "ModalWindows.h"
-#include "Platform.h"
-#include "SimDevices.h"
-#include "TestFiles.h"
+#include "app/CIPAddressCtrl.h"
+#include "app/Platform.h"
+#include "support/ModalWindows.h"
+#include "support/SimDevices.h"
+#include "support/TestFiles.h"
+#include "transfer/CDownloadDlg.h"
 
 namespace {}  // namespace
 

@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "Help.h"
-#include "TestFiles.h"
+#include "app/Help.h"
+#include "support/TestFiles.h"
 
 // The help is found beside the executable first, then where the install rules
 // put it: ../share/varnel/ seen from the executable's folder.

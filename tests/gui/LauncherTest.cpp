@@ -11,15 +11,15 @@
 #include <QTest>
 #include <QTextBrowser>
 
-#include "AddressBookFile.h"
-#include "CAboutDlg.h"
-#include "CAddressBookDlg.h"
-#include "CLauncherDlg.h"
-#include "CUpgradeDlg.h"
-#include "DeviceList.h"
-#include "ModalWindows.h"
-#include "ResourceIds.h"
-#include "TestFiles.h"
+#include "addressbook/AddressBookFile.h"
+#include "addressbook/CAddressBookDlg.h"
+#include "app/CAboutDlg.h"
+#include "app/CLauncherDlg.h"
+#include "resources/ResourceIds.h"
+#include "support/ModalWindows.h"
+#include "support/TestFiles.h"
+#include "upgrade/CUpgradeDlg.h"
+#include "upgrade/DeviceList.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <QTreeWidget>
 #include <functional>
 
-#include "AddressBookFile.h"
-#include "CAddressBookDlg.h"
-#include "CUpgradeDlg.h"
-#include "DeviceList.h"
-#include "ModalWindows.h"
-#include "Platform.h"
+#include "addressbook/AddressBookFile.h"
+#include "addressbook/CAddressBookDlg.h"
+#include "app/Platform.h"
+#include "support/ModalWindows.h"
+#include "upgrade/CUpgradeDlg.h"
+#include "upgrade/DeviceList.h"
 
 namespace {
 

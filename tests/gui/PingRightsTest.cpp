@@ -2,14 +2,14 @@
 
 #include <QTemporaryDir>
 
-#include "CDownloadDlg.h"
-#include "CUpgradeDlg.h"
-#include "DeviceList.h"
-#include "ListRows.h"
-#include "ModalWindows.h"
-#include "Platform.h"
-#include "ResourceIds.h"
-#include "Texts.h"
+#include "app/Platform.h"
+#include "resources/ResourceIds.h"
+#include "resources/Texts.h"
+#include "support/ListRows.h"
+#include "support/ModalWindows.h"
+#include "transfer/CDownloadDlg.h"
+#include "upgrade/CUpgradeDlg.h"
+#include "upgrade/DeviceList.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QProgressBar>
 
-#include "CProgressDlg.h"
+#include "app/CProgressDlg.h"
 
 TEST(ProgressDlg, ShowsTextsAndBarsOnlyAtRefresh) {
     QWidget owner;

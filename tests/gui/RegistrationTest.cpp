@@ -7,8 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "FileTypeRegistration.h"
-#include "Help.h"
+#include "app/FileTypeRegistration.h"
+#include "app/Help.h"
 
 namespace {
 

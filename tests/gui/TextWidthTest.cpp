@@ -5,12 +5,12 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
-#include "AddressBookFile.h"
-#include "CAddressBookDlg.h"
-#include "CDownloadDlg.h"
-#include "CIPAddressCtrl.h"
-#include "CUpgradeDlg.h"
-#include "DeviceList.h"
+#include "addressbook/AddressBookFile.h"
+#include "addressbook/CAddressBookDlg.h"
+#include "app/CIPAddressCtrl.h"
+#include "transfer/CDownloadDlg.h"
+#include "upgrade/CUpgradeDlg.h"
+#include "upgrade/DeviceList.h"
 
 // The longest texts the windows show, measured against the places they show
 // in. Run at the desktop's scale and, as a second ctest entry, at

@@ -6,14 +6,14 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
-#include "CIPAddressCtrl.h"
-#include "CUpgradeDlg.h"
-#include "DeviceList.h"
-#include "FileSizeLimit.h"
-#include "ListRows.h"
-#include "ModalWindows.h"
-#include "ResourceIds.h"
-#include "TestFiles.h"
+#include "app/CIPAddressCtrl.h"
+#include "resources/ResourceIds.h"
+#include "support/FileSizeLimit.h"
+#include "support/ListRows.h"
+#include "support/ModalWindows.h"
+#include "support/TestFiles.h"
+#include "upgrade/CUpgradeDlg.h"
+#include "upgrade/DeviceList.h"
 
 namespace {
 

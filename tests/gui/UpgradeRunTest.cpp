@@ -7,14 +7,14 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
-#include "CLauncherDlg.h"
-#include "CUpgradeDlg.h"
-#include "DeviceList.h"
-#include "ModalWindows.h"
-#include "Platform.h"
-#include "ResourceIds.h"
-#include "SimDevices.h"
-#include "TestFiles.h"
+#include "app/CLauncherDlg.h"
+#include "app/Platform.h"
+#include "resources/ResourceIds.h"
+#include "support/ModalWindows.h"
+#include "support/SimDevices.h"
+#include "support/TestFiles.h"
+#include "upgrade/CUpgradeDlg.h"
+#include "upgrade/DeviceList.h"
 
 namespace {
 

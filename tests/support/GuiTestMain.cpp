@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include "FtpSession.h"
-#include "Help.h"
-#include "Platform.h"
+#include "app/Help.h"
+#include "app/Platform.h"
+#include "transfer/FtpSession.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "Platform.h"
+#include "app/Platform.h"
 
 // Calls act on the next modal window of type Window as soon as it shows, then
 // closes it, so that a command which runs the window modally returns.

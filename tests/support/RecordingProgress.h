@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "ProgressReport.h"
+#include "app/ProgressReport.h"
 
 // A progress window that remembers what every Refresh showed.
 class RecordingProgress : public ProgressReport {

@@ -1,4 +1,4 @@
-#include "SimDevices.h"
+#include "support/SimDevices.h"
 
 #include <QFile>
 

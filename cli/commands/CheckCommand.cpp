@@ -1,0 +1,47 @@
+// varnelctl check: which devices of a list answer a ping.
+
+#include <chrono>
+#include <memory>
+
+#include "commands/CommandSupport.h"
+#include "commands/Commands.h"
+#include "commands/MonitoringOptions.h"
+#include "commands/RunCommandOptions.h"
+
+namespace {
+
+struct CheckOptions {
+    std::string list;
+    RunCommandOptions common;
+    MonitoringOptions monitoring;
+};
+
+int Check(const CheckOptions& options) {
+    CheckMonitoringOptions(options.monitoring, options.common.output);
+    const auto start = std::chrono::steady_clock::now();
+    const auto devices = SelectRows(ReadDevices(PathArgument(options.list)), options.common.only);
+    CheckBeforeRun(options.common.output);
+    const auto results = RunProbes(devices, RunOptionsFor(options.monitoring, options.common.run));
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    if (const auto status = FinishMonitoring(results, seconds.count(), options.monitoring)) {
+        return *status;
+    }
+    return Finish({"check", results}, options.common.output);
+}
+
+}  // namespace
+
+Command AddCheckCommand(CLI::App& app) {
+    auto options = std::make_shared<CheckOptions>();
+    CLI::App* command =
+        AddSubcommand(app, "check", "Ping every device of a device list",
+                      RunFooter("The whole list is pinged at once, whatever --jobs says. A device\n"
+                                "that answers within a second is reachable; one that does not is\n"
+                                "unreachable.\n\n" +
+                                MonitoringFooter()));
+    AddListArgument(*command, options->list);
+    AddRunCommandOptions(*command, options->common);
+    AddMonitoringOptions(*command, options->monitoring);
+    return {command, [options] { return Check(*options); },
+            [command](const QString& why) { return MonitoringFailure(*command, why); }};
+}

@@ -1,0 +1,120 @@
+#include "commands/CommandSupport.h"
+
+#include <unistd.h>
+
+#include <QFile>
+#include <cstdio>
+#include <set>
+
+#include "app/FileError.h"
+#include "common/CommandFiles.h"
+#include "output/Report.h"
+#include "transfer/Probe.h"
+
+std::vector<Device> ReadDevices(const QString& path) {
+    std::vector<DeviceEntry> rows;
+    DeviceListLoad result;
+    const QByteArray data = ReadInput(path);
+    try {
+        result = DecodeDeviceList(data, rows, InputName(path));
+    } catch (const FileError& e) {
+        throw CommandError{e.Report()};
+    }
+    if (result != DeviceListLoad::Loaded) {
+        throw CommandError{InputName(path) + ": " + DeviceListMessage(result)};
+    }
+    std::vector<Device> devices;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        devices.push_back({static_cast<int>(i) + 1, rows[i]});
+    }
+    return devices;
+}
+
+std::set<int> ParseRows(const QByteArray& text, int count) {
+    std::set<int> rows;
+    for (const QByteArray& part : text.split(',')) {
+        const QList<QByteArray> range = part.split('-');
+        bool firstOk = false;
+        bool lastOk = range.size() == 1;
+        const int first = range.front().trimmed().toInt(&firstOk);
+        const int last = range.size() == 2 ? range.back().trimmed().toInt(&lastOk) : first;
+        if (!firstOk || !lastOk || range.size() > 2 || first < 1 || last < first || last > count) {
+            throw UsageError{"no rows " + QString::fromLocal8Bit(part) + " in a list of " +
+                             QString::number(count)};
+        }
+        for (int row = first; row <= last; ++row) {
+            rows.insert(row);
+        }
+    }
+    return rows;
+}
+
+std::vector<Device> SelectRows(const std::vector<Device>& devices, const std::string& only) {
+    if (only.empty()) {
+        return devices;
+    }
+    std::vector<Device> selected;
+    for (int row : ParseRows(QByteArray::fromStdString(only), static_cast<int>(devices.size()))) {
+        selected.push_back(devices[row - 1]);
+    }
+    return selected;
+}
+
+QByteArray Password(const std::string& passwordFile) {
+    if (!passwordFile.empty()) {
+        return ReadInput(PathArgument(passwordFile)).split('\n').front().replace("\r", "");
+    }
+    return qgetenv("VARNEL_PASSWORD");
+}
+
+namespace {
+
+QByteArray ExecutablePath() {
+    QByteArray path(4096, '\0');
+    const ssize_t size = readlink("/proc/self/exe", path.data(), path.size());
+    return size > 0 ? path.left(size) : QByteArray("varnelctl");
+}
+
+}  // namespace
+
+void CheckBeforeRun(const OutputOptions& output) {
+    const QString report = PathArgument(output.report);
+    if (IsStandardStream(report) && (output.json || output.stdoutTaken)) {
+        throw UsageError{"only one of --json, --report - and -o - can use standard output"};
+    }
+    if (output.json && output.stdoutTaken) {
+        throw UsageError{"--json and -o - cannot both use standard output"};
+    }
+    if (!report.isEmpty()) {
+        CheckOutput(report);
+    }
+    if (!CanPing()) {
+        throw CommandError{
+            "this process may not send pings, so every device would look unreachable; allow "
+            "it with 'sudo setcap cap_net_raw+ep " +
+            QString::fromLocal8Bit(ExecutablePath()) +
+            "' or 'sudo sysctl net.ipv4.ping_group_range=\"0 2147483647\"'"};
+    }
+}
+
+int Finish(const RunResults& run, const OutputOptions& output) {
+    const QString report = PathArgument(output.report);
+    try {
+        if (IsStandardStream(report)) {
+            WriteOutput(report, CsvReport(run));
+        } else if (!output.stdoutTaken) {
+            PrintResults(run, output.json);
+        }
+        if (!report.isEmpty() && !IsStandardStream(report)) {
+            WriteOutput(report, CsvReport(run));
+        }
+    } catch (const CommandError& e) {
+        // The devices have been worked on: not a usage error.
+        PrintError(e.text);
+        return 1;
+    }
+    if (!run.halted.isEmpty()) {
+        PrintError("emergency stop: " + run.halted);
+    }
+    return AllSucceeded(run.devices) ? 0 : 1;
+}

@@ -1,0 +1,72 @@
+// varnelctl download: one device's address book into a local file.
+
+#include <QTemporaryDir>
+#include <memory>
+
+#include "commands/CommandSupport.h"
+#include "commands/Commands.h"
+#include "commands/RunCommandOptions.h"
+#include "run/DeviceJobs.h"
+
+namespace {
+
+struct DownloadOptions {
+    std::string address;
+    std::string output;
+    std::string user;
+    std::string passwordFile;
+    RunCommandOptions common;
+};
+
+int Download(const DownloadOptions& options) {
+    const DeviceEntry device{QByteArray::fromStdString(options.address),
+                             QByteArray::fromStdString(options.user),
+                             Password(options.passwordFile)};
+    const QString output = PathArgument(options.output);
+    OutputOptions results = options.common.output;
+    results.stdoutTaken = IsStandardStream(output);
+    CheckOutput(output);
+    CheckBeforeRun(results);
+    // For standard output the book arrives in a file of its own first.
+    QTemporaryDir copy;
+    const QString path = results.stdoutTaken ? copy.filePath("Addrbook.cpe") : output;
+    const auto outcomes =
+        RunDevices({{1, device}}, DownloadJob([path](const DeviceEntry&) { return path; }),
+                   options.common.run);
+    const int status = Finish({"download", outcomes}, results);
+    if (results.stdoutTaken && status == 0) {
+        try {
+            WriteOutput(output, ReadInput(path));
+        } catch (const CommandError& e) {
+            PrintError(e.text);
+            return 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+Command AddDownloadCommand(CLI::App& app) {
+    auto options = std::make_shared<DownloadOptions>();
+    CLI::App* command = AddSubcommand(
+        app, "download", "Fetch one device's address book",
+        RunFooter("Fetches /RFA/Addrbook.cpe into FILE, which is replaced only once all of it\n"
+                  "has arrived. With -o -, the book goes to standard output, and no table. The\n"
+                  "password comes from --password-file or $VARNEL_PASSWORD, never from the\n"
+                  "command line."));
+    command->add_option("ADDRESS", options->address, "the device's dotted IPv4 address")
+        ->required();
+    command
+        ->add_option("-o,--output", options->output,
+                     "the local file to write; - for standard output")
+        ->type_name("FILE")
+        ->required();
+    command->add_option("--user", options->user, "the FTP user")->type_name("NAME");
+    command
+        ->add_option("--password-file", options->passwordFile,
+                     "a file whose first line is the FTP password; - for standard input")
+        ->type_name("FILE");
+    AddRunCommandOptions(*command, options->common);
+    return {command, [options] { return Download(*options); }};
+}

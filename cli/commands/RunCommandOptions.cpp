@@ -1,0 +1,70 @@
+#include "commands/RunCommandOptions.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kMaxJobs = 1024;
+constexpr double kMaxRetryPause = 3600;
+
+// Finite seconds from 0 to kMaxRetryPause: "inf", "nan" and 1e300 would wait for ever.
+const CLI::Validator kRetryPause(
+    [](const std::string& word) -> std::string {
+        double seconds = 0;
+        if (!CLI::detail::lexical_cast(word, seconds) || !std::isfinite(seconds) || seconds < 0 ||
+            seconds > kMaxRetryPause) {
+            return "takes seconds from 0 to " + std::to_string(static_cast<int>(kMaxRetryPause));
+        }
+        return {};
+    },
+    "");
+
+}  // namespace
+
+std::string RunFooter(const std::string& before) {
+    return (before.empty() ? before : before + "\n\n") +
+           "Each device's line goes to stderr as it ends, with the reason of a failure; the\n"
+           "results go to stdout as a table, or as a JSON document with --json. The CSV report\n"
+           "has the columns row, address, result, reason, detail, attempts, seconds,\n"
+           "bytes_sent. doc/machine-output.md describes every key, result and reason.\n"
+           "\n"
+           "On a terminal (TERM not dumb) a live bar shows the devices under way, with their\n"
+           "files and bytes. -q leaves only the results and the errors; -v adds each step of\n"
+           "each device: attempts, files sent, failures and retries.\n"
+           "\n"
+           "Exit status: 0 every device succeeded; 1 some did not; 2 bad usage, unreadable\n"
+           "inputs, unwritable outputs or no right to send pings, refused before any device is\n"
+           "contacted. After Ctrl-C or SIGTERM the devices under way are stopped cleanly and\n"
+           "reported, and varnelctl then ends by the same signal (status 130 or 143 in a shell).";
+}
+
+void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options) {
+    command
+        .add_option("--only", options.only,
+                    "only these rows, numbered as in the windows: 1,3,5 or 2-4")
+        ->type_name("ROWS");
+    command.add_option("-j,--jobs", options.run.jobs, "devices worked on at once (4)")
+        ->type_name("N")
+        ->check(CLI::Range(1, kMaxJobs).description(""));
+    command
+        .add_option("--retries", options.run.retries,
+                    "further attempts for a device that failed (0)")
+        ->type_name("N")
+        ->check(CLI::Range(0, 100).description(""));
+    command
+        .add_option("--retry-pause", options.run.retryPause,
+                    "seconds before the first retry, more before each next (2)")
+        ->type_name("S")
+        ->check(kRetryPause);
+    command.add_flag_callback(
+        "-q,--quiet", [&options] { options.run.verbosity = Verbosity::Quiet; },
+        "print only the results and errors");
+    command.add_flag_callback(
+        "-v,--verbose", [&options] { options.run.verbosity = Verbosity::Verbose; },
+        "also show each step of each device: attempts, files sent, failures");
+    command.add_flag("--json", options.output.json, "the results as a JSON document");
+    command
+        .add_option("--report", options.output.report,
+                    "also write the results as CSV, a row per device; - for standard output")
+        ->type_name("FILE.csv");
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "app/FileIo.h"
+
+// The files a command reads and writes, where "-" stands for standard input
+// or output. Failures surface as CommandError, the file named.
+
+bool IsStandardStream(const QString& path);
+
+// A whole file, or all of standard input for "-", which a command may read
+// only once.
+QByteArray ReadInput(const QString& path);
+
+// Replaces a file once all of it is written, or writes to standard output for "-".
+void WriteOutput(const QString& path, const QByteArray& data, FileMode mode = FileMode::Usual);
+
+// Refuses, before any work, a file that cannot be written; "-" always can.
+void CheckOutput(const QString& path);
+
+// What a file is called in messages: its path, or "standard input".
+QString InputName(const QString& path);

@@ -1,0 +1,214 @@
+#include "history/BackupHistory.h"
+
+#include <git2.h>
+
+#include <QDir>
+#include <QFile>
+#include <set>
+
+namespace {
+
+struct GitFree {
+    void operator()(git_index* p) const { git_index_free(p); }
+    void operator()(git_object* p) const { git_object_free(p); }
+    void operator()(git_signature* p) const { git_signature_free(p); }
+    void operator()(git_tree* p) const { git_tree_free(p); }
+    void operator()(git_tree_entry* p) const { git_tree_entry_free(p); }
+};
+template <typename T>
+using Git = std::unique_ptr<T, GitFree>;
+
+// Throws HistoryError with libgit2's explanation when code reports a failure.
+void Check(int code, const QString& what) {
+    if (code >= 0) {
+        return;
+    }
+    const git_error* error = git_error_last();
+    throw HistoryError{what + ": " + QString::fromUtf8(error ? error->message : "git error")};
+}
+
+// The repository whose working folder is exactly folder; null when there is none.
+git_repository* OpenExactly(const QString& folder) {
+    git_repository* repository = nullptr;
+    const int code = git_repository_open_ext(&repository, QFile::encodeName(folder).constData(),
+                                             GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr);
+    if (code == GIT_ENOTFOUND) {
+        return nullptr;
+    }
+    Check(code, "cannot open the history in " + folder);
+    if (git_repository_is_bare(repository)) {
+        git_repository_free(repository);
+        throw HistoryError{folder + " is a bare repository; back up into a working folder"};
+    }
+    return repository;
+}
+
+// The last commit's tree; null before the first commit.
+Git<git_tree> HeadTree(git_repository* repository) {
+    git_object* tree = nullptr;
+    const int code = git_revparse_single(&tree, repository, "HEAD^{tree}");
+    if (code == GIT_ENOTFOUND || code == GIT_EUNBORNBRANCH) {
+        return nullptr;
+    }
+    Check(code, "cannot read the last backup");
+    return Git<git_tree>(reinterpret_cast<git_tree*>(tree));
+}
+
+bool SameInTree(git_tree* tree, const QByteArray& name, const git_oid& id) {
+    git_tree_entry* entry = nullptr;
+    if (!tree || git_tree_entry_bypath(&entry, tree, name.constData()) != 0) {
+        return false;
+    }
+    const Git<git_tree_entry> owned(entry);
+    return git_oid_equal(git_tree_entry_id(entry), &id);
+}
+
+// What the message says of a failed device.
+QByteArray FailureLine(const DeviceOutcome& result) {
+    QByteArray line = "  " + result.device.entry.ipAddress + " " + OutcomeName(result.outcome);
+    if (result.failure) {
+        line += QByteArray(": ") + ReasonName(result.failure.reason);
+    }
+    if (!result.failure.detail.isEmpty()) {
+        line += " " + result.failure.detail;
+    }
+    return line + "\n";
+}
+
+QByteArray Message(const std::vector<QByteArray>& changed,
+                   const std::vector<const DeviceOutcome*>& failed) {
+    QByteArray subject = changed.size() == 1
+                             ? "Backup: " + changed.front() + " changed"
+                             : "Backup: " + QByteArray::number(changed.size()) + " devices changed";
+    if (!failed.empty()) {
+        subject += ", " + QByteArray::number(failed.size()) +
+                   (failed.size() == 1 ? " device" : " devices") + " failed";
+    }
+    QByteArray body = "\n\nChanged:\n";
+    for (const QByteArray& address : changed) {
+        body += "  " + address + "\n";
+    }
+    if (!failed.empty()) {
+        body += "Failed:\n";
+    }
+    for (const DeviceOutcome* failure : failed) {
+        body += FailureLine(*failure);
+    }
+    return subject + body;
+}
+
+Git<git_signature> Signature(git_repository* repository) {
+    git_signature* signature = nullptr;
+    if (git_signature_default(&signature, repository) != 0) {
+        Check(git_signature_now(&signature, "varnelctl", "varnelctl@localhost"),
+              "cannot sign the backup");
+    }
+    return Git<git_signature>(signature);
+}
+
+}  // namespace
+
+QByteArray BackupFileName(const QByteArray& address) { return address + ".cpe"; }
+
+BackupHistory::Library::Library() { git_libgit2_init(); }
+BackupHistory::Library::~Library() { git_libgit2_shutdown(); }
+
+BackupHistory::BackupHistory(const QString& folder)
+    : m_folder(folder), m_repository(nullptr, git_repository_free) {
+    const QDir dir(folder);
+    if (dir.exists()) {
+        m_repository.reset(OpenExactly(folder));
+    }
+    if (m_repository) {
+        return;
+    }
+    if (dir.exists() &&
+        !dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        throw HistoryError{folder +
+                           " holds files but is not a git repository; back up into a new or "
+                           "empty folder, or make it one with 'git init'"};
+    }
+    if (!QDir().mkpath(folder)) {
+        throw HistoryError{"cannot create the folder " + folder};
+    }
+    git_repository* repository = nullptr;
+    Check(git_repository_init(&repository, QFile::encodeName(folder).constData(), 0),
+          "cannot create a repository in " + folder);
+    m_repository.reset(repository);
+}
+
+BackupHistory::~BackupHistory() = default;
+
+HistoryCommit BackupHistory::Record(const std::vector<DeviceOutcome>& results) {
+    std::set<QByteArray> reached;
+    std::vector<const DeviceOutcome*> failed;
+    for (const DeviceOutcome& result : results) {
+        if (result.outcome == Outcome::Done) {
+            reached.insert(result.device.entry.ipAddress);
+        } else {
+            failed.push_back(&result);
+        }
+    }
+    git_repository* repository = m_repository.get();
+    git_index* rawIndex = nullptr;
+    Check(git_repository_index(&rawIndex, repository), "cannot read the history's index");
+    const Git<git_index> index(rawIndex);
+    const Git<git_tree> last = HeadTree(repository);
+
+    HistoryCommit result;
+    for (const QByteArray& address : reached) {
+        const QByteArray name = BackupFileName(address);
+        Check(git_index_add_bypath(index.get(), name.constData()), "cannot take " + name);
+        const git_index_entry* entry = git_index_get_bypath(index.get(), name.constData(), 0);
+        if (entry && !SameInTree(last.get(), name, entry->id)) {
+            result.changed.push_back(address);
+        }
+    }
+    Check(git_index_write(index.get()), "cannot write the history's index");
+    if (result.changed.empty()) {
+        return result;
+    }
+    git_oid treeId;
+    Check(git_index_write_tree(&treeId, index.get()), "cannot write the backup's tree");
+    git_tree* rawTree = nullptr;
+    Check(git_tree_lookup(&rawTree, repository, &treeId), "cannot read the backup's tree");
+    const Git<git_tree> tree(rawTree);
+
+    git_object* parent = nullptr;
+    if (last) {
+        Check(git_revparse_single(&parent, repository, "HEAD^{commit}"),
+              "cannot read the last backup");
+    }
+    const Git<git_object> ownedParent(parent);
+    const git_commit* parents[] = {reinterpret_cast<const git_commit*>(parent)};
+    const Git<git_signature> signature = Signature(repository);
+    git_oid commitId;
+    Check(git_commit_create(&commitId, repository, "HEAD", signature.get(), signature.get(),
+                            nullptr, Message(result.changed, failed).constData(), tree.get(),
+                            parent ? 1 : 0, parents),
+          "cannot commit the backup");
+    result.commit = git_oid_tostr_s(&commitId);
+    return result;
+}
+
+QByteArray ReadFromHistory(const QString& folder, const QByteArray& address,
+                           const QByteArray& revision) {
+    const BackupHistory::Library library;
+    const std::unique_ptr<git_repository, void (*)(git_repository*)> repository(
+        OpenExactly(folder), git_repository_free);
+    if (!repository) {
+        throw HistoryError{folder + " is not a backup history (no git repository there)"};
+    }
+    const QByteArray name = BackupFileName(address);
+    git_object* object = nullptr;
+    Check(git_revparse_single(&object, repository.get(), revision + ":" + name),
+          QString::fromLocal8Bit(name + " at " + revision));
+    const Git<git_object> owned(object);
+    git_object* blob = nullptr;
+    Check(git_object_peel(&blob, object, GIT_OBJECT_BLOB),
+          QString::fromLocal8Bit(name + " at " + revision));
+    const Git<git_object> ownedBlob(blob);
+    const auto* content = reinterpret_cast<const git_blob*>(blob);
+    return QByteArray(static_cast<const char*>(git_blob_rawcontent(content)),
+                      static_cast<qsizetype>(git_blob_rawsize(content)));
+}

@@ -1,0 +1,92 @@
+// The JSON documents of every command; doc/machine-output.md describes them.
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <map>
+
+#include "output/Report.h"
+
+namespace {
+
+QString Text(const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); }
+
+QJsonObject DeviceJson(const DeviceOutcome& result, bool dryRun) {
+    QJsonObject device{{"row", result.device.row},
+                       {"address", Text(result.device.entry.ipAddress)},
+                       {"result", OutcomeName(result.outcome)},
+                       {"reason", ReasonName(result.failure.reason)},
+                       {"detail", Text(result.failure.detail)},
+                       {"reply_code", result.failure.replyCode},
+                       {"attempts", result.attempts},
+                       {"seconds", result.seconds},
+                       {"bytes_sent", static_cast<double>(result.bytesSent)}};
+    if (dryRun) {
+        QJsonArray wouldDelete;
+        for (const QByteArray& path : result.wouldDelete) {
+            wouldDelete.append(Text(path));
+        }
+        QJsonArray wouldSend;
+        for (const SentFile& file : result.wouldSend) {
+            wouldSend.append(QJsonObject{{"path", Text(file.remoteDirectory + file.remoteName)},
+                                         {"size", static_cast<double>(file.size)}});
+        }
+        device["would_delete"] = wouldDelete;
+        device["would_send"] = wouldSend;
+    }
+    return device;
+}
+
+}  // namespace
+
+QByteArray RunJson(const RunResults& run) {
+    QJsonArray devices;
+    std::map<QString, int> tally;
+    for (const DeviceOutcome& result : run.devices) {
+        devices.append(DeviceJson(result, run.dryRun));
+        ++tally[OutcomeName(result.outcome)];
+    }
+    QJsonObject summary;
+    for (const auto& [name, count] : tally) {
+        summary[name] = count;
+    }
+    QJsonObject document{{"version", kOutputVersion},
+                         {"command", run.command},
+                         {"devices", devices},
+                         {"summary", summary},
+                         {"succeeded", AllSucceeded(run.devices)},
+                         {"halted", run.halted}};
+    if (run.history) {
+        QJsonArray changed;
+        for (const QByteArray& address : run.history->changed) {
+            changed.append(Text(address));
+        }
+        document["commit"] = QString::fromLatin1(run.history->commit);
+        document["changed"] = changed;
+    }
+    return QJsonDocument(document).toJson();
+}
+
+QJsonObject JournalEntry(const char* command, const QString& list, const QByteArray& digest,
+                         const DeviceOutcome& result) {
+    QJsonObject entry{{"time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+                      {"command", command},
+                      {"list", list},
+                      {"digest", QString::fromLatin1(digest)}};
+    const QJsonObject device = DeviceJson(result, false);
+    for (auto it = device.begin(); it != device.end(); ++it) {
+        entry[it.key()] = it.value();
+    }
+    return entry;
+}
+
+QByteArray DeviceListJson(const std::vector<Device>& devices) {
+    QJsonArray rows;
+    for (const Device& device : devices) {
+        rows.append(QJsonObject{{"row", device.row},
+                                {"address", Text(device.entry.ipAddress)},
+                                {"user", Text(device.entry.userId)}});
+    }
+    return QJsonDocument(QJsonObject{{"version", kOutputVersion}, {"devices", rows}}).toJson();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "output/Outcome.h"
+
+// The version of the machine-readable outputs (the "version" key of every JSON
+// document). It changes only when their shape changes: keys may be added, none
+// renamed or removed without a new version.
+constexpr int kOutputVersion = 1;
+
+// Where the results of a run go besides the table on stdout.
+struct OutputOptions {
+    bool json = false;         // a JSON document on stdout in place of the table
+    std::string report;        // a CSV report file, "-" for stdout; empty for none
+    bool stdoutTaken = false;  // stdout carries the command's file: no table there
+};
+
+// What backup --git added to its history: the commit ("" when no address book
+// changed) and the devices whose address book changed.
+struct HistoryCommit {
+    QByteArray commit;
+    std::vector<QByteArray> changed;
+};
+
+// What a run produced, as every output shows it.
+struct RunResults {
+    const char* command;
+    std::vector<DeviceOutcome> devices;
+    QString halted = {};  // why an emergency stop ended the run, or ""
+    bool dryRun = false;  // the devices carry what the upgrade would delete and send
+    std::optional<HistoryCommit> history = std::nullopt;
+};
+
+// The results as a table on stdout, or as the JSON document with json.
+void PrintResults(const RunResults& run, bool json);
+
+// The JSON document of a run.
+QByteArray RunJson(const RunResults& run);
+
+// A row per device: row, address, result, reason, detail, attempts, seconds,
+// bytes_sent, after a heading line; a dry run adds would_delete (a remote path
+// a line) and would_send (a remote path and its size a line).
+QByteArray CsvReport(const RunResults& run);
+
+// The journal's line for a device that ended: the time, the command, the
+// list, the digest of what was sent, and the device as the JSON document has it.
+QJsonObject JournalEntry(const char* command, const QString& list, const QByteArray& digest,
+                         const DeviceOutcome& result);
+
+// The devices of a list as a JSON document, without their passwords.
+QByteArray DeviceListJson(const std::vector<Device>& devices);

@@ -1,0 +1,223 @@
+#include "run/DeviceRun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "run/Interrupt.h"
+#include "run/WaveGate.h"
+#include "transfer/Probe.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Probes sent at once; a list may hold more devices than the windows allow.
+constexpr size_t kProbeBatch = 1024;
+
+// Sleeps, waking early when the run is interrupted.
+void Pause(double seconds) {
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!Interrupted() && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The progress window of one device's attempt: it tells the display how far
+// the transfer has come and what it does, and stops the transfer once the run
+// is interrupted.
+class DeviceProgress : public SilentProgress {
+public:
+    DeviceProgress(RunDisplay& display, size_t index, const Device& device)
+        : SilentProgress([this] { return Report(); }),
+          m_display(display),
+          m_index(index),
+          m_device(device) {
+        StepBar().SetRange(0, 0);  // no files known until the transfer says how many
+    }
+    void SetLine1(const QString& text) override { m_display.Step(m_device, text.toLocal8Bit()); }
+    void Refresh() override { Report(); }
+    // The files the attempt has sent so far.
+    void Watch(const std::vector<SentFile>& sent) { m_sent = &sent; }
+
+private:
+    bool Report() {
+        qint64 bytes = 0;
+        for (size_t i = 0; i < m_sent->size(); ++i) {
+            const SentFile& file = (*m_sent)[i];
+            bytes += file.size;
+            if (i >= m_told) {
+                m_display.Step(m_device, "sent " + file.remoteDirectory + file.remoteName + " (" +
+                                             QByteArray::number(file.size) + " bytes)");
+            }
+        }
+        m_told = m_sent->size();
+        m_display.Moved(m_index, static_cast<int>(m_sent->size()), StepBar().upper(), bytes);
+        return !Interrupted();
+    }
+
+    RunDisplay& m_display;
+    size_t m_index;
+    const Device& m_device;
+    const std::vector<SentFile>* m_sent = nullptr;
+    size_t m_told = 0;
+};
+
+DeviceOutcome Attempts(size_t index, const Device& device, const DeviceJob& job,
+                       const RunOptions& options, RunDisplay& display) {
+    DeviceOutcome result;
+    result.device = device;
+    const auto start = Clock::now();
+    for (int attempt = 0; attempt <= options.retries && !Interrupted(); ++attempt) {
+        if (attempt > 0) {
+            display.Step(device, QByteArray(OutcomeName(result.outcome)) + ", " +
+                                     FailureText(result.failure) + "; again in " +
+                                     QByteArray::number(options.retryPause * attempt) + " s");
+            Pause(options.retryPause * attempt);
+            if (Interrupted()) {
+                break;
+            }
+        }
+        ++result.attempts;
+        display.Step(device, "attempt " + QByteArray::number(result.attempts));
+        DeviceProgress progress(display, index, device);
+        Attempt current{progress, {}, {}, 0, {}, {}};
+        progress.Watch(current.sent);
+        result.outcome = job(device.entry, current);
+        result.failure = current.failure;
+        result.bytesSent += current.bytes;
+        result.wouldDelete = std::move(current.wouldDelete);
+        result.wouldSend = std::move(current.wouldSend);
+        if (Interrupted() && !Succeeded(result.outcome)) {
+            result.outcome = Outcome::Aborted;
+            result.failure = {FailureReason::Aborted, {}, 0};
+        }
+        if (!Retryable(result.outcome)) {
+            break;
+        }
+    }
+    if (result.outcome == Outcome::NotReached) {
+        result.failure = {FailureReason::Aborted, {}, 0};
+    }
+    result.seconds = SecondsSince(start);
+    return result;
+}
+
+std::vector<DeviceOutcome> NotReached(const std::vector<Device>& devices) {
+    std::vector<DeviceOutcome> results(devices.size());
+    for (size_t i = 0; i < devices.size(); ++i) {
+        results[i].device = devices[i];
+        results[i].failure = {FailureReason::Aborted, {}, 0};
+    }
+    return results;
+}
+
+}  // namespace
+
+std::vector<DeviceOutcome> RunDevices(const std::vector<Device>& devices, const DeviceJob& job,
+                                      const RunOptions& options) {
+    return RunRollout(devices, job, options, {}).devices;
+}
+
+RolloutEnd RunRollout(const std::vector<Device>& devices, const DeviceJob& job,
+                      const RunOptions& options, const Rollout& rollout) {
+    RolloutEnd end{NotReached(devices), {}};
+    EmergencyStop stop(rollout.maxFailures, static_cast<int>(devices.size()));
+    WaveGate gate(WaveEnds(rollout.waves, devices.size()),
+                  [&stop] { return !Interrupted() && !stop.Tripped(); });
+    RunDisplay display(static_cast<int>(devices.size()), options.verbosity, options.estimate);
+    auto worker = [&] {
+        while (const std::optional<size_t> i = gate.Next()) {
+            display.Started(*i, devices[*i]);
+            DeviceOutcome& result = end.devices[*i];
+            result = Attempts(*i, devices[*i], job, options, display);
+            stop.Ended(!Succeeded(result.outcome) && result.outcome != Outcome::Aborted &&
+                       result.outcome != Outcome::NotReached);
+            if (rollout.ended) {
+                rollout.ended(result);
+            }
+            display.Ended(*i, result);
+            gate.Ended();
+        }
+    };
+    std::vector<std::thread> workers;
+    const int jobs = std::max(1, std::min<int>(options.jobs, static_cast<int>(devices.size())));
+    for (int i = 0; i < jobs; ++i) {
+        workers.emplace_back(worker);
+    }
+    for (auto& thread : workers) {
+        thread.join();
+    }
+    if (stop.Tripped() && gate.Started() < devices.size()) {
+        const size_t halted = devices.size() - gate.Started();
+        end.halted =
+            stop.Why() +
+            QStringLiteral("; %1 device%2 not started").arg(halted).arg(halted == 1 ? "" : "s");
+        for (size_t i = gate.Started(); i < devices.size(); ++i) {
+            end.devices[i].failure = {FailureReason::Halted, {}, 0};
+        }
+    }
+    if (rollout.ended) {
+        for (size_t i = gate.Started(); i < devices.size(); ++i) {
+            rollout.ended(end.devices[i]);
+        }
+    }
+    return end;
+}
+
+std::vector<DeviceOutcome> RunProbes(const std::vector<Device>& devices,
+                                     const RunOptions& options) {
+    std::vector<DeviceOutcome> results = NotReached(devices);
+    RunDisplay display(static_cast<int>(devices.size()), options.verbosity, false);
+    const auto start = Clock::now();
+    std::vector<size_t> waiting(devices.size());
+    for (size_t i = 0; i < devices.size(); ++i) {
+        waiting[i] = i;
+    }
+    for (int attempt = 0; attempt <= options.retries && !waiting.empty(); ++attempt) {
+        if (attempt > 0) {
+            Pause(options.retryPause * attempt);
+        }
+        std::vector<size_t> unanswered;
+        for (size_t first = 0; first < waiting.size(); first += kProbeBatch) {
+            const size_t end = std::min(waiting.size(), first + kProbeBatch);
+            if (Interrupted()) {
+                unanswered.insert(unanswered.end(), waiting.begin() + first, waiting.end());
+                break;
+            }
+            std::vector<QByteArray> addresses;
+            for (size_t k = first; k < end; ++k) {
+                addresses.push_back(devices[waiting[k]].entry.ipAddress);
+            }
+            const std::vector<bool> answered = PingHosts(addresses, kProbeTimeoutMs);
+            for (size_t k = first; k < end; ++k) {
+                DeviceOutcome& result = results[waiting[k]];
+                ++result.attempts;
+                result.seconds = SecondsSince(start);
+                if (answered[k - first]) {
+                    result.outcome = Outcome::Reachable;
+                    result.failure = {};
+                    display.Ended(waiting[k], result);
+                } else {
+                    result.outcome = Outcome::NoAnswer;
+                    result.failure = {FailureReason::NoAnswer, {}, 0};
+                    unanswered.push_back(waiting[k]);
+                }
+            }
+        }
+        waiting.swap(unanswered);
+    }
+    for (size_t i : waiting) {
+        DeviceOutcome& result = results[i];
+        if (Interrupted()) {
+            result.outcome = result.attempts > 0 ? Outcome::Aborted : Outcome::NotReached;
+            result.failure = {FailureReason::Aborted, {}, 0};
+        }
+        display.Ended(i, result);
+    }
+    return results;
+}

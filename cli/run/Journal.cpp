@@ -1,0 +1,42 @@
+#include "run/Journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "common/CommandLine.h"
+
+Journal::Journal(const QString& path)
+    : m_path(path),
+      m_fd(::open(QFile::encodeName(path).constData(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600)) {
+    if (m_fd < 0) {
+        throw CommandError{"cannot open the journal " + path + ": " + std::strerror(errno)};
+    }
+    struct stat status;
+    if (::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(m_fd);
+        throw CommandError{"the journal " + path + " is not a regular file"};
+    }
+}
+
+Journal::~Journal() { ::close(m_fd); }
+
+void Journal::Append(const QJsonObject& entry) {
+    const QByteArray line = QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n';
+    ssize_t written;
+    do {
+        written = ::write(m_fd, line.constData(), static_cast<size_t>(line.size()));
+    } while (written < 0 && errno == EINTR);
+    if (written != line.size()) {
+        std::fprintf(stderr, "varnelctl: the journal %s could not take a line: %s\n",
+                     QFile::encodeName(m_path).constData(),
+                     written < 0 ? std::strerror(errno) : "the disk is full");
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstddef>
+
+// What libcurl calls back during an FtpSession's operations.
+namespace ftp_callbacks {
+
+CURL* Handle(void* curl);
+
+// Appends to the QByteArray at target, refusing more than a download may hold.
+size_t AppendTo(char* data, size_t size, size_t count, void* target);
+// Reads from the QFile at source.
+size_t ReadFrom(char* data, size_t size, size_t count, void* source);
+// Takes replies that no operation asked for.
+size_t Discard(char*, size_t size, size_t count, void*);
+// Asks the FtpSession at session whether to keep going.
+int Progress(void* session, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
+             curl_off_t uploaded);
+// Opens a socket, refusing a second control connection of the FtpSession at session.
+curl_socket_t OpenSocket(void* session, curlsocktype purpose, curl_sockaddr* address);
+
+}  // namespace ftp_callbacks
