@@ -37,7 +37,8 @@ protected:
 
 QString HelpFile() {
     const QFileInfo program(QCoreApplication::applicationFilePath());
-    const QString name = program.fileName() + ".html";
+    // The application title: the executable's name without ".exe" on Windows.
+    const QString name = QCoreApplication::applicationName() + ".html";
     for (const QString& folder : {QStringLiteral("."), QStringLiteral(VARNEL_DATA_FROM_BIN)}) {
         const QFileInfo file(program.dir().filePath(folder + "/" + name));
         if (file.isReadable()) {

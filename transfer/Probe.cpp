@@ -1,16 +1,10 @@
 #include "transfer/Probe.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
 #include <QtEndian>
 #include <atomic>
-#include <chrono>
-#include <ctime>
 
-#include "transfer/EchoChannel.h"
-#include "transfer/IcmpSocket.h"
+// The request and the counters, the same on every system; PingHosts and
+// CanPing are in ProbePosix.cpp and ProbeWindows.cpp.
 
 namespace probe {
 namespace {
@@ -20,12 +14,6 @@ namespace {
 std::atomic<int32_t> g_counter{1};
 
 constexpr uint8_t kEchoRequest = 8;
-
-uint32_t TickCount() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
-}
 
 }  // namespace
 
@@ -62,49 +50,10 @@ timeval SplitTimeout(int timeoutMs) { return timeval{timeoutMs / 1000, (timeoutM
 
 int32_t PeekCounter() { return g_counter.load(); }
 
+int32_t TakeCounter() { return g_counter.fetch_add(1); }
+
 }  // namespace probe
 
 bool PingHost(const QByteArray& address, int timeoutMs) {
     return PingHosts({address}, timeoutMs).front();
-}
-
-std::vector<bool> PingHosts(const std::vector<QByteArray>& addresses, int timeoutMs) {
-    using namespace probe;
-    std::vector<bool> answered(addresses.size(), false);
-    std::vector<EchoProbe> probes;
-    std::vector<size_t> positions;
-    for (size_t i = 0; i < addresses.size(); ++i) {
-        in_addr destination{};
-        if (inet_pton(AF_INET, addresses[i].constData(), &destination) == 1 &&
-            destination.s_addr != INADDR_BROADCAST) {
-            probes.push_back({destination.s_addr});
-            positions.push_back(i);
-        }
-    }
-    if (probes.empty()) {
-        return answered;
-    }
-    EchoChannel channel;
-    if (!channel.open()) {
-        return answered;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (EchoProbe& probe : probes) {
-        probe.counter = g_counter.fetch_add(1);
-        channel.Send(probe, BuildEchoRequest(probe.counter, TickCount()));
-    }
-    channel.Wait(probes, deadline);
-    for (size_t i = 0; i < probes.size(); ++i) {
-        answered[positions[i]] = probes[i].answered;
-    }
-    return answered;
-}
-
-bool CanPing() {
-    const IcmpSocket socket = OpenIcmpSocket();
-    if (socket.fd < 0) {
-        return false;
-    }
-    ::close(socket.fd);
-    return true;
 }

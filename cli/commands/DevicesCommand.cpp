@@ -1,7 +1,5 @@
 // varnelctl devices: list, add, remove, import and export the devices of a list.
 
-#include <arpa/inet.h>
-
 #include <QFile>
 #include <cstdio>
 #include <memory>
@@ -13,6 +11,7 @@
 #include "output/Csv.h"
 #include "output/TerminalText.h"
 #include "run/Interrupt.h"
+#include "transfer/Ipv4Address.h"
 #include "upgrade/DeviceList.h"
 
 namespace {
@@ -75,8 +74,8 @@ QByteArray NewPassword(const DevicesOptions& options, const QByteArray& address)
 }
 
 bool IsAddress(const QByteArray& text) {
-    in_addr address{};
-    return inet_pton(AF_INET, text.constData(), &address) == 1;
+    uint32_t address = 0;
+    return ParseIpv4Address(text, &address);
 }
 
 int List(const DevicesOptions& options) {

@@ -108,8 +108,6 @@ Git<git_signature> Signature(git_repository* repository) {
 
 }  // namespace
 
-QByteArray BackupFileName(const QByteArray& address) { return address + ".cpe"; }
-
 BackupHistory::Library::Library() { git_libgit2_init(); }
 BackupHistory::Library::~Library() { git_libgit2_shutdown(); }
 

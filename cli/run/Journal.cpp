@@ -1,6 +1,5 @@
 #include "run/Journal.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,11 +10,11 @@
 #include <cstring>
 
 #include "common/CommandLine.h"
+#include "run/AppendFile.h"
 
 Journal::Journal(const QString& path)
     : m_path(path),
-      m_fd(::open(QFile::encodeName(path).constData(),
-                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600)) {
+      m_fd(OpenForAppending(path)) {
     if (m_fd < 0) {
         throw CommandError{"cannot open the journal " + path + ": " + std::strerror(errno)};
     }

@@ -1,0 +1,21 @@
+#include "common/Console.h"
+
+#include <windows.h>
+
+bool CanDrawBar() {
+    // A console that takes the terminal's control sequences, as Windows 10's does.
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return error != INVALID_HANDLE_VALUE && GetConsoleMode(error, &mode) &&
+           ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+            SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING));
+}
+
+int TerminalColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) {
+        return 80;
+    }
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    return columns > 0 ? columns : 80;
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// Opens a file for appending only, created private to its user when new, not
+// inherited by programs this one starts, and never waiting on a named pipe.
+// Answers the descriptor, or -1 with errno set.
+int OpenForAppending(const QString& path);
