@@ -6,6 +6,7 @@
 #include <set>
 
 #include "transfer/FtpSession.h"
+#include "transfer/LocalPath.h"
 
 namespace fs = std::filesystem;
 
@@ -13,10 +14,6 @@ namespace firmware {
 namespace {
 
 const QByteArray kRemoteRoot = "/RFA/";
-
-fs::path LocalPath(const QString& folder) {
-    return fs::path(QFile::encodeName(folder).toStdString());
-}
 
 // Calls visit for every entry of a folder in the order the file system lists
 // them; "." and ".." never appear. Errors end the listing of that folder.
@@ -52,10 +49,6 @@ EntryKind KindOf(const fs::directory_entry& entry, qint64* size = nullptr) {
     return EntryKind::File;
 }
 
-QByteArray NameOf(const fs::path& path) {
-    return QByteArray::fromStdString(path.filename().native());
-}
-
 struct Walk {
     std::vector<SentFile>& files;
     // Folders already walked, so that a link back up the tree cannot loop.
@@ -80,7 +73,7 @@ struct Walk {
                     break;
                 case EntryKind::File:
                     files.push_back(
-                        {QFile::decodeName(QByteArray::fromStdString(entry.path().native())),
+                        {LocalName(entry.path()),
                          remoteDirectory, NameOf(entry.path()), size});
                     break;
                 case EntryKind::Other:

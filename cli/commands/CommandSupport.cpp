@@ -1,13 +1,12 @@
 #include "commands/CommandSupport.h"
 
-#include <unistd.h>
-
 #include <QFile>
 #include <cstdio>
 #include <set>
 
 #include "app/FileError.h"
 #include "common/CommandFiles.h"
+#include "common/Executable.h"
 #include "output/Report.h"
 #include "transfer/Probe.h"
 
@@ -66,16 +65,6 @@ QByteArray Password(const std::string& passwordFile) {
     }
     return qgetenv("VARNEL_PASSWORD");
 }
-
-namespace {
-
-QByteArray ExecutablePath() {
-    QByteArray path(4096, '\0');
-    const ssize_t size = readlink("/proc/self/exe", path.data(), path.size());
-    return size > 0 ? path.left(size) : QByteArray("varnelctl");
-}
-
-}  // namespace
 
 void CheckBeforeRun(const OutputOptions& output) {
     const QString report = PathArgument(output.report);

@@ -28,7 +28,7 @@ FileError::Kind KindOfWriting(const QString& path) {
 
 TEST(AtomicWriteWindows, ReplacesAndCreatesFilesWithNamesBeyondTheCodePage) {
     QTemporaryDir folder;
-    for (const QString name : {QStringLiteral("list.vgl"), QStringLiteral("Übersicht δ Ж.vgl")}) {
+    for (const QString& name : {QStringLiteral("list.vgl"), QStringLiteral("Übersicht δ Ж.vgl")}) {
         const QString path = folder.filePath(name);
         const QByteArray bytes("VGL101002\x00\xff\r\n", 13);
         WriteFileAtomically(path, bytes);
