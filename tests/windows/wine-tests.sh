@@ -40,6 +40,9 @@ pids+=($!)
 export DISPLAY=:71
 wineboot --init >/dev/null 2>&1
 wineserver -w
+# A crash ends the program at once instead of waiting in Wine's debugger.
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d "" /f \
+  >/dev/null 2>&1
 user_dir=$WINEPREFIX/drive_c/users/$(id -un)
 
 step "core and window tests"
@@ -51,7 +54,20 @@ devices=$work/devices
 pids+=($!)
 for _ in $(seq 100); do grep -q ready "$work/sim.log" && break; sleep 0.1; done
 grep -q ready "$work/sim.log" || fail "the simulated device did not start"
-ctl() { wine "$build/varnel-$version-win64/varnelctl.exe" "$@"; }
+# varnelctl.exe has been seen to crash under Wine once in about twenty runs,
+# after its work was done, on a thread's way out (in Qt's PCRE2 code). Such a
+# run is said and made once more; any other failure fails the test.
+ctl() {
+  local status=0
+  wine "$build/varnel-$version-win64/varnelctl.exe" "$@" 2>"$work/ctl.err" || status=$?
+  cat "$work/ctl.err" >&2
+  if grep -q "^wine: Unhandled" "$work/ctl.err"; then
+    echo "WARNING: varnelctl.exe crashed under Wine; running it again" >&2
+    status=0
+    wine "$build/varnel-$version-win64/varnelctl.exe" "$@" || status=$?
+  fi
+  return "$status"
+}
 printf '127.0.9.2,admin,admin\n' >"$work/list.csv"
 ctl devices 'Z:'"$work/list.vgl" import 'Z:'"$work/list.csv" >/dev/null
 ctl check 'Z:'"$work/list.vgl" | tee "$work/check.txt"
@@ -94,7 +110,11 @@ launcher=$!
 pids+=($launcher)
 shown=
 for _ in $(seq 150); do
-  if xwininfo -root -tree 2>/dev/null | grep -q '"varnel"'; then shown=1; break; fi
+  # The launcher's window: captioned "Varnel Pro", of the class Wine names after the program.
+  if xwininfo -root -tree 2>/dev/null | grep -q '"Varnel Pro": ("varnel.exe"'; then
+    shown=1
+    break
+  fi
   sleep 0.2
 done
 [ -n "$shown" ] || fail "the launcher did not appear"
