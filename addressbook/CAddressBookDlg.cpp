@@ -1,5 +1,6 @@
 #include "addressbook/CAddressBookDlg.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSignalBlocker>
@@ -50,10 +51,12 @@ CAddressBookDlg::CAddressBookDlg() : m_hIcon(icons::Path(ids::IconApplication)) 
                   ids::CmdDelete, ids::CmdResetFields, 0, ids::CmdHelp, ids::CmdAbout},
                  297, 306);
     Group("Record", 5, 20, 285, 89);
-    Label("IP Address", 16, 36, 44, 15);
+    QLabel* recordAddressLabel = Label("IP Address", 16, 36, 44, 15);
     m_ctlRecordAddress = Place(new CIPAddressCtrl(this), 65, 36, 110, 15);
-    Label("Telephone", 15, 60, 45, 15);
+    NameBy(recordAddressLabel, m_ctlRecordAddress);
+    QLabel* telephoneLabel = Label("Telephone", 15, 60, 45, 15);
     m_telephoneEdit = Place(new QLineEdit(this), 65, 60, 160, 15);
+    NameBy(telephoneLabel, m_telephoneEdit);
     m_telephoneEdit->setAlignment(Qt::AlignCenter);
     new KeyFilter(m_telephoneEdit, kDigits + '*', kTelephoneLimit);
     auto makeNumberEdit = [this](int x, int y) {
@@ -67,12 +70,15 @@ CAddressBookDlg::CAddressBookDlg() : m_hIcon(icons::Path(ids::IconApplication)) 
     m_presetEdits[1] = makeNumberEdit(245, 45);
     MakeRecordButtons();
     Group("Gateway", 5, 116, 285, 35);
-    Label("IP Address", 15, 130, 45, 15);
+    QLabel* gatewayAddressLabel = Label("IP Address", 15, 130, 45, 15);
     m_ctlGatewayAddress = Place(new CIPAddressCtrl(this), 65, 130, 110, 15);
-    Label("Port", 205, 130, 35, 15);
+    NameBy(gatewayAddressLabel, m_ctlGatewayAddress);
+    QLabel* portLabel = Label("Port", 205, 130, 35, 15);
     m_gatewayPortEdit = makeNumberEdit(245, 130);
+    NameBy(portLabel, m_gatewayPortEdit);
 
     m_ctlRecordList = MakeList({"#", "IP Address", "Port", "Telephone number"}, 5, 160, 285, 140);
+    m_ctlRecordList->setAccessibleName("Records");
     connect(m_ctlRecordList, &QTreeWidget::itemSelectionChanged, this,
             &CAddressBookDlg::LoadSelectedRow);
     connect(m_ctlRecordList, &QTreeWidget::itemChanged, this, &CAddressBookDlg::LoadSelectedRow);
@@ -81,8 +87,9 @@ CAddressBookDlg::CAddressBookDlg() : m_hIcon(icons::Path(ids::IconApplication)) 
 
     m_presetEdits[2] = makeNumberEdit(245, 45);
     m_presetEdits[3] = makeNumberEdit(245, 45);
-    for (int i = 1; i < 4; ++i) {
-        m_presetEdits[i]->hide();
+    for (int i = 0; i < 4; ++i) {
+        m_presetEdits[i]->setAccessibleName(QStringLiteral("Port preset %1").arg(i + 1));
+        m_presetEdits[i]->setVisible(i == 0);
     }
 }
 
@@ -243,9 +250,9 @@ void CAddressBookDlg::LoadSelectedRow() {
 }
 
 void CAddressBookDlg::ReadBook(const QString& path) {
-    RememberFolderOf(path);
     try {
         ReadAddressBook(path, m_book);
+        RememberFolderOf(path);
     } catch (const FileError& e) {
         platform::MessageBox(e.Report(), platform::Icon::Stop);
     }
@@ -273,11 +280,11 @@ void CAddressBookDlg::OnSave() {
     if (path.isEmpty()) {
         return;
     }
-    RememberFolderOf(path);
     AddressBook book = m_book;
     book.gatewayAddress = m_ctlGatewayAddress->Address();
     try {
         WriteAddressBook(book, path);
+        RememberFolderOf(path);
     } catch (const FileError& e) {
         platform::MessageBox(e.Report(), platform::Icon::Stop);
     }

@@ -7,17 +7,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
-#include <climits>
 
 #include "app/FileError.h"
 #include "app/FileIo.h"
+#include "app/FollowLinks.h"
 
 namespace {
-
-constexpr int kMaxLinks = 40;  // as the kernel follows them
 
 [[noreturn]] void Fail(int error, const QString& path) {
     throw FileError::FromErrno(error, FileError::Kind::WriteFailed, path);
@@ -51,38 +48,19 @@ struct Target {
 };
 
 Target Resolve(const QString& path) {
-    QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    for (int links = 0;; ++links) {
-        struct stat info {};
-        if (::lstat(name.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            break;
-        }
-        if (links == kMaxLinks) {
-            Fail(ELOOP, path);
-        }
-        QByteArray link(info.st_size > 0 ? info.st_size + 1 : PATH_MAX, '\0');
-        const ssize_t size = ::readlink(name.constData(), link.data(), link.size());
-        if (size < 0) {
-            Fail(errno, path);
-        }
-        link.truncate(size);
-        const QByteArray folder = name.left(name.lastIndexOf('/') + 1);
-        name = QFile::encodeName(
-            QDir::cleanPath(QFile::decodeName(link.startsWith('/') ? link : folder + link)));
-    }
     Target target;
-    target.name = name;
-    const qsizetype slash = name.lastIndexOf('/');
-    target.folder = slash == 0 ? QByteArray("/") : name.left(slash);
-    target.baseName = name.mid(slash + 1);
-    target.exists = ::stat(name.constData(), &target.info) == 0;
+    target.name = FollowLinks(path);
+    const qsizetype slash = target.name.lastIndexOf('/');
+    target.folder = slash == 0 ? QByteArray("/") : target.name.left(slash);
+    target.baseName = target.name.mid(slash + 1);
+    target.exists = ::stat(target.name.constData(), &target.info) == 0;
     if (target.exists) {
         // A file marked read-only stays as it is, even for root, as the
         // desktop's file managers and editors keep it.
         if (!S_ISREG(target.info.st_mode)) {
             Fail(S_ISDIR(target.info.st_mode) ? EISDIR : EACCES, path);
         }
-        if ((target.info.st_mode & 0222) == 0 || ::access(name.constData(), W_OK) != 0) {
+        if ((target.info.st_mode & 0222) == 0 || ::access(target.name.constData(), W_OK) != 0) {
             Fail(EACCES, path);
         }
     }
@@ -118,6 +96,20 @@ QByteArray TemporaryName(const Target& target) {
 
 mode_t NewFileMode(FileMode mode) { return mode == FileMode::Usual ? 0666 : 0600; }
 
+// How far a replacement got; the target is untouched unless it is Replaced.
+enum class Replacement { Replaced, NoUnnamedFiles, OwnerNotKept };
+
+// Gives the new file the target's owner and group where they differ from its
+// own; false where this process may not.
+bool KeepOwner(int fd, const Target& target) {
+    struct stat made {};
+    if (!target.exists || ::fstat(fd, &made) != 0) {
+        return true;
+    }
+    return (made.st_uid == target.info.st_uid && made.st_gid == target.info.st_gid) ||
+           ::fchown(fd, target.info.st_uid, target.info.st_gid) == 0;
+}
+
 // Sets the mode the file must end with and writes every byte to disk.
 bool Fill(int fd, const Target& target, FileMode mode, const QByteArray& data) {
     const bool modeSet = mode == FileMode::Private ? ::fchmod(fd, 0600) == 0
@@ -126,14 +118,37 @@ bool Fill(int fd, const Target& target, FileMode mode, const QByteArray& data) {
     return modeSet && WriteAll(fd, data) && ::fsync(fd) == 0;
 }
 
+// The new name in the folder reaches the disk too, so that a power cut after
+// the save finds the new file there.
+void SyncFolder(const Target& target) {
+    const int fd = ::open(target.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void TakeTargetsPlace(const QByteArray& name, const Target& target, const QString& path) {
+    if (::rename(name.constData(), target.name.constData()) != 0) {
+        const int error = errno;
+        ::unlink(name.constData());
+        Fail(error, path);
+    }
+    SyncFolder(target);
+}
+
 // An unnamed file in the target's folder, named only to take the target's
-// place; false when the file system has none, or the folder takes no file.
-bool ReplaceThroughUnnamedFile(const Target& target, FileMode mode, const QByteArray& data,
-                               const QString& path) {
+// place.
+Replacement ReplaceThroughUnnamedFile(const Target& target, FileMode mode, const QByteArray& data,
+                                      const QString& path) {
     const int fd =
         ::open(target.folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode(mode));
     if (fd < 0) {
-        return false;
+        return Replacement::NoUnnamedFiles;
+    }
+    if (!KeepOwner(fd, target)) {
+        ::close(fd);
+        return Replacement::OwnerNotKept;
     }
     const QByteArray name = TemporaryName(target);
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
@@ -145,16 +160,12 @@ bool ReplaceThroughUnnamedFile(const Target& target, FileMode mode, const QByteA
     if (!written) {
         Fail(error, path);
     }
-    if (::rename(name.constData(), target.name.constData()) != 0) {
-        const int renameError = errno;
-        ::unlink(name.constData());
-        Fail(renameError, path);
-    }
-    return true;
+    TakeTargetsPlace(name, target, path);
+    return Replacement::Replaced;
 }
 
-void ReplaceThroughNamedFile(const Target& target, FileMode mode, const QByteArray& data,
-                             const QString& path) {
+Replacement ReplaceThroughNamedFile(const Target& target, FileMode mode, const QByteArray& data,
+                                    const QString& path) {
     QByteArray name;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
@@ -167,27 +178,40 @@ void ReplaceThroughNamedFile(const Target& target, FileMode mode, const QByteArr
     if (fd < 0) {
         Fail(errno, path);
     }
+    if (!KeepOwner(fd, target)) {
+        ::close(fd);
+        ::unlink(name.constData());
+        return Replacement::OwnerNotKept;
+    }
     const bool written = Fill(fd, target, mode, data);
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(name.constData(), target.name.constData()) != 0) {
+    if (!written || !closed) {
         const int error = errno;
         ::unlink(name.constData());
         Fail(error, path);
     }
+    TakeTargetsPlace(name, target, path);
+    return Replacement::Replaced;
 }
 
+// Overwrites the file itself, once the disk has set aside room for all of the
+// new data: a full disk then refuses the save before the first byte changes.
 void WriteInPlace(const Target& target, FileMode mode, const QByteArray& data,
                   const QString& path) {
     const int fd = ::open(target.name.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         Fail(errno, path);
     }
-    const bool written = (mode != FileMode::Private || ::fchmod(fd, 0600) == 0) &&
-                         WriteAll(fd, data) && ::ftruncate(fd, data.size()) == 0 &&
-                         ::fsync(fd) == 0;
-    const int error = errno;
+    const int reserved = data.isEmpty() ? 0 : ::posix_fallocate(fd, 0, data.size());
+    if (reserved != 0 || (mode == FileMode::Private && ::fchmod(fd, 0600) != 0)) {
+        const int error = reserved != 0 ? reserved : errno;
+        ::close(fd);
+        Fail(error, path);
+    }
+    const bool written =
+        WriteAll(fd, data) && ::ftruncate(fd, data.size()) == 0 && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !written) {
-        Fail(written ? errno : error, path);
+        throw FileError(FileError::Kind::LeftPartly, path);
     }
 }
 
@@ -200,8 +224,12 @@ void WriteFileAtomically(const QString& path, const QByteArray& data, FileMode m
         return;
     }
     RemoveLeftovers(target);
-    if (!ReplaceThroughUnnamedFile(target, mode, data, path)) {
-        ReplaceThroughNamedFile(target, mode, data, path);
+    Replacement done = ReplaceThroughUnnamedFile(target, mode, data, path);
+    if (done == Replacement::NoUnnamedFiles) {
+        done = ReplaceThroughNamedFile(target, mode, data, path);
+    }
+    if (done == Replacement::OwnerNotKept) {
+        WriteInPlace(target, mode, data, path);
     }
 }
 

@@ -3,14 +3,18 @@
 #include "app/CIPAddressCtrl.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <algorithm>
 #include <limits>
 
 DialogUnits::DialogUnits(const QFont& font) {
@@ -49,6 +53,50 @@ void CDialog::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void CDialog::showEvent(QShowEvent* event) {
+    if (!m_fitted) {
+        m_fitted = true;
+        FitScreen();
+    }
+    QDialog::showEvent(event);
+}
+
+void CDialog::FitScreen() {
+    QScreen* place = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!place) {
+        return;
+    }
+    const QRect work = place->availableGeometry();
+    // Room for the window frame, which is not known before the window shows.
+    const int titleHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QSize room = work.size() - QSize(2 * 4, titleHeight + 2 * 4);
+    const QSize whole = size();
+    if (whole.width() <= room.width() && whole.height() <= room.height()) {
+        return;
+    }
+    // The laid-out contents move onto a page inside a scroll area.
+    auto* page = new QWidget;
+    page->setFixedSize(whole);
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow()) {
+            const QRect place = child->geometry();
+            const bool shown = !child->isHidden();
+            child->setParent(page);
+            child->setGeometry(place);
+            child->setVisible(shown);
+        }
+    }
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidget(page);
+    const QSize fitted = whole.boundedTo(room);
+    setFixedSize(fitted);
+    scroller->setGeometry(rect());
+    scroller->show();
+    move(std::clamp(x(), work.left(), work.right() + 1 - fitted.width()),
+         std::clamp(y(), work.top(), work.bottom() + 1 - fitted.height() - titleHeight));
 }
 
 void CDialog::closeEvent(QCloseEvent* event) {
@@ -93,6 +141,15 @@ QLabel* CDialog::Label(const QString& text, int x, int y, int width, int height)
     return label;
 }
 
+void CDialog::NameBy(QLabel* label, QWidget* field) {
+    label->setBuddy(field);
+    if (auto* address = qobject_cast<CIPAddressCtrl*>(field)) {
+        address->SetAccessibleCaption(label->text());
+    } else {
+        field->setAccessibleName(label->text());
+    }
+}
+
 QGroupBox* CDialog::Group(const QString& title, int x, int y, int width, int height) {
     auto* group = Place(new QGroupBox(title, this), x, y, width, height);
     group->lower();
@@ -106,13 +163,16 @@ QPushButton* CDialog::Button(const QString& text, int x, int y, int width, int h
 }
 
 CDialog::LoginFields CDialog::MakeLoginFields(int addressY, int addressWidth, int userY) {
-    Label("IP Address", 16, addressY, 44, 15);
+    QLabel* addressLabel = Label("IP Address", 16, addressY, 44, 15);
     LoginFields fields{Place(new CIPAddressCtrl(this), 65, addressY, addressWidth, 15), nullptr,
                        nullptr};
-    Label("User ID", 15, userY, 45, 15);
+    NameBy(addressLabel, fields.address);
+    QLabel* userLabel = Label("User ID", 15, userY, 45, 15);
     fields.userId = Place(new QLineEdit(this), 65, userY, 50, 15);
-    Label("Password", 125, userY, 45, 15);
+    NameBy(userLabel, fields.userId);
+    QLabel* passwordLabel = Label("Password", 125, userY, 45, 15);
     fields.password = Place(new QLineEdit(this), 175, userY, 50, 15);
+    NameBy(passwordLabel, fields.password);
     fields.password->setEchoMode(QLineEdit::Password);
     for (QLineEdit* edit : {fields.userId, fields.password}) {
         edit->setAlignment(Qt::AlignCenter);

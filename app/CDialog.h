@@ -53,6 +53,9 @@ protected:
     void SetBusy(bool busy) { m_busy = busy; }
     bool IsBusy() const { return m_busy; }
     void keyPressEvent(QKeyEvent* event) override;
+    // A window larger than its screen's free area opens inside that area,
+    // its contents scrollable.
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
 
@@ -70,6 +73,9 @@ protected:
     void ShowWhole(QLineEdit* edit, const QString& widest);
     // A centred, sunken label as the list windows have them.
     QLabel* Label(const QString& text, int x, int y, int width, int height);
+    // Names a field by its label, for the keyboard (the label's buddy) and for
+    // assistive technology (the field's accessible name).
+    static void NameBy(QLabel* label, QWidget* field);
     QGroupBox* Group(const QString& title, int x, int y, int width, int height);
     QPushButton* Button(const QString& text, int x, int y, int width, int height);
 
@@ -84,7 +90,10 @@ protected:
     LoginFields MakeLoginFields(int addressY, int addressWidth, int userY);
 
 private:
+    void FitScreen();
+
     DialogUnits m_units;
+    bool m_fitted = false;
     int m_top = 0;
     bool m_busy = false;
 };

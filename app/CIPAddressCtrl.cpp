@@ -19,6 +19,8 @@ CIPAddressCtrl::CIPAddressCtrl(QWidget* parent) : QWidget(parent) {
         auto* field = new QLineEdit(this);
         field->setValidator(validator);
         field->setAlignment(Qt::AlignCenter);
+        // Only the first field is a tab stop; a click still reaches any field.
+        field->setFocusPolicy(i == 0 ? Qt::StrongFocus : Qt::ClickFocus);
         field->installEventFilter(this);
         connect(field, &QLineEdit::textEdited, this, [this, i] { OnEdited(i); });
         layout->addWidget(field, 1);
@@ -51,6 +53,42 @@ FormAddress CIPAddressCtrl::Fields() const {
     return address;
 }
 
+void CIPAddressCtrl::SetAccessibleCaption(const QString& caption) {
+    setAccessibleName(caption);
+    for (int i = 0; i < 4; ++i) {
+        m_fields[i]->setAccessibleName(
+            QStringLiteral("%1, part %2 of 4").arg(caption).arg(i + 1));
+    }
+}
+
+void CIPAddressCtrl::LeaveControl(bool forward) {
+    // The focus chain runs through the fields in order; from the last field
+    // (or the first, going back) the next tab stop lies outside the control.
+    QLineEdit* edge = m_fields[forward ? 3 : 0];
+    if (edge != focusWidget()) {
+        edge->setFocus(Qt::OtherFocusReason);
+    }
+    focusNextPrevChild(forward);
+}
+
+bool CIPAddressCtrl::MoveByArrow(int index, int key) {
+    QLineEdit* field = m_fields[index];
+    if (field->hasSelectedText()) {
+        return false;
+    }
+    if (key == Qt::Key_Right && index < 3 && field->cursorPosition() == field->text().size()) {
+        m_fields[index + 1]->setFocus(Qt::OtherFocusReason);
+        m_fields[index + 1]->setCursorPosition(0);
+        return true;
+    }
+    if (key == Qt::Key_Left && index > 0 && field->cursorPosition() == 0) {
+        m_fields[index - 1]->setFocus(Qt::OtherFocusReason);
+        m_fields[index - 1]->end(false);
+        return true;
+    }
+    return false;
+}
+
 void CIPAddressCtrl::MoveTo(int index) {
     m_fields[index]->setFocus();
     m_fields[index]->selectAll();
@@ -72,11 +110,21 @@ bool CIPAddressCtrl::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || field == m_fields.end()) {
         return QWidget::eventFilter(watched, event);
     }
-    const QString text = static_cast<QKeyEvent*>(event)->text();
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const int index = static_cast<int>(field - m_fields.begin());
+    const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+        LeaveControl(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+        return true;
+    }
+    if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
+        return MoveByArrow(index, key->key());
+    }
+    const QString text = key->text();
     if (text.isEmpty()) {
         return false;  // Shift and the like
     }
-    const int index = static_cast<int>(field - m_fields.begin());
     const bool justMoved = m_movedByDigits == index;
     m_movedByDigits = -1;
     if (text != ".") {

@@ -10,7 +10,8 @@ class QLineEdit;
 // Four fields of 0 to 255 separated by dots. A field may be blank, which is
 // not the same as 0; reading the address takes blank fields as 0. A third digit
 // or a dot moves on to the next field with its text selected, so a dotted
-// address typed over the control replaces it.
+// address typed over the control replaces it. The control is one tab stop:
+// Tab and Shift+Tab leave it, "." and the arrow keys move between its fields.
 class CIPAddressCtrl : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +25,9 @@ public:
     // Blank fields read as 0.
     Octets Address() const { return TakeAddress(Fields()); }
     QLineEdit* Field(int index) const { return m_fields[index]; }
+    // Names the control for assistive technology, and each field as its part:
+    // "IP Address, part 1 of 4".
+    void SetAccessibleCaption(const QString& caption);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -31,6 +35,11 @@ protected:
 private:
     void OnEdited(int index);
     void MoveTo(int index);
+    // Tab and Shift+Tab from any field: on to the control after this one, or
+    // back to the one before.
+    void LeaveControl(bool forward);
+    // Left at a field's start and Right at its end go on to the next field.
+    bool MoveByArrow(int index, int key);
     std::array<QLineEdit*, 4> m_fields{};
     // The field a third digit has just moved to: a dot typed next is the one
     // that ends the part already done, and stays there.

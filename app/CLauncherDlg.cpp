@@ -46,7 +46,8 @@ CLauncherDlg::CLauncherDlg(const QString& commandLine)
         if (layout.hidden) {
             button->setFocusPolicy(Qt::NoFocus);
         }
-        connect(button, &QPushButton::clicked, this, layout.handler);
+        connect(button, &QPushButton::clicked, this,
+                [this, handler = layout.handler] { OneTaskAtATime(handler); });
     }
 }
 
@@ -86,6 +87,15 @@ bool CLauncherDlg::OnInitDialog() {
     }
     ButtonById(ids::BtnFirmwareUpgrade)->setFocus();
     return true;
+}
+
+void CLauncherDlg::OneTaskAtATime(void (CLauncherDlg::*command)()) {
+    if (m_bTaskOpen) {
+        return;
+    }
+    m_bTaskOpen = true;
+    (this->*command)();
+    m_bTaskOpen = false;
 }
 
 void CLauncherDlg::OnAddressBookManagement() {

@@ -34,6 +34,10 @@ public:
 
 private:
     void RunUpgrade(UpgradeMode mode, const QString& source);
+    // Runs a button's command unless a task window is open already: a button
+    // pressed by an accessibility client while one is open does nothing.
+    void OneTaskAtATime(void (CLauncherDlg::*command)());
 
+    bool m_bTaskOpen = false;
     QString m_commandLine;
 };

@@ -41,8 +41,9 @@ protected:
     // and the next column the rest of the client width.
     void FitListColumns(QTreeWidget* list, std::initializer_list<int> widths,
                         int clientWidth) const;
-    // The folder of the file last opened or saved in this window, where its
-    // file dialogs start; empty before the first.
+    // The folder of the file last read or written in this window, where its
+    // file dialogs start; empty before the first. A folder where reading or
+    // writing failed is not remembered.
     QString m_strLastFolder;
     void RememberFolderOf(const QString& filePath);
 

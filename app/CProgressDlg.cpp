@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenuBar>
 #include <QProgressBar>
 
 #include "app/CDialog.h"
@@ -74,7 +75,10 @@ void CProgressDlg::Refresh() {
     PushBars();
     if (!isVisible()) {
         if (QWidget* owner = parentWidget()) {
-            move(owner->mapToGlobal(QPoint(0, 0)));
+            // The top-left of the owner's client area: below its menu bar.
+            const auto* menu = owner->findChild<QMenuBar*>();
+            const int top = menu ? menu->mapTo(owner, QPoint(0, menu->height())).y() : 0;
+            move(owner->mapToGlobal(QPoint(0, top)));
         }
         show();
     }

@@ -15,6 +15,10 @@ FileError FileError::FromErrno(int error, Kind fallback, const QString& fileName
         case EROFS:
         case EISDIR:
             return FileError(Kind::AccessDenied, fileName);
+        case ENOSPC:
+        case EDQUOT:
+            return fallback == Kind::WriteFailed ? FileError(Kind::NoSpace, fileName)
+                                                 : FileError(fallback, fileName);
         default:
             return FileError(fallback, fileName);
     }
@@ -30,6 +34,19 @@ QString FileError::Report() const {
             return QStringLiteral("An error occurred while reading %1.").arg(m_fileName);
         case Kind::WriteFailed:
             return QStringLiteral("An error occurred while writing %1. The earlier file is kept.")
+                .arg(m_fileName);
+        case Kind::NoSpace:
+            return QStringLiteral(
+                       "There is not enough disk space to write %1. The earlier file is kept.")
+                .arg(m_fileName);
+        case Kind::LeftPartly:
+            return QStringLiteral(
+                       "An error occurred while writing %1, which may now be incomplete.")
+                .arg(m_fileName);
+        case Kind::UntrustedLink:
+            return QStringLiteral(
+                       "%1 is a symbolic link in a folder that every user may write, made by "
+                       "another user; it is not followed, and nothing was written.")
                 .arg(m_fileName);
         case Kind::EndOfFile:
             return QStringLiteral("An attempt was made to access %1 past its end.").arg(m_fileName);

@@ -7,11 +7,21 @@
 // a report text in the words users know from their desktop's file errors.
 class FileError : public std::runtime_error {
 public:
-    enum class Kind { NotFound, AccessDenied, ReadFailed, WriteFailed, EndOfFile };
+    enum class Kind {
+        NotFound,
+        AccessDenied,
+        ReadFailed,
+        WriteFailed,  // nothing of the earlier file was changed
+        NoSpace,      // the same, for want of disk space
+        LeftPartly,   // a file rewritten in place may hold part of the new data
+        UntrustedLink,
+        EndOfFile,
+    };
 
     FileError(Kind kind, const QString& fileName);
 
-    // Picks NotFound, AccessDenied or the given fallback from the errno value of a failed call.
+    // Picks NotFound, AccessDenied, NoSpace or the given fallback from the errno value of a failed
+    // call.
     static FileError FromErrno(int error, Kind fallback, const QString& fileName);
 
     Kind kind() const { return m_kind; }

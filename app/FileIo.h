@@ -23,15 +23,19 @@ enum class FileMode {
 
 // Writes data as the file at path so that a failure or a kill never leaves a
 // half-written file in its place, and never leaves a temporary file behind:
-// - symbolic links, chains of them too, are followed to the real file;
+// - symbolic links, chains of them too, are followed to the real file, except
+//   where another user could have planted them (see FollowLinks.h);
 // - a file without write permission is refused as access denied and stays as
 //   it is (also for root), as is anything but a regular file;
 // - the data goes to an unnamed file beside the target, which takes the
-//   target's place only once every byte is on disk. Where the file system has
-//   no unnamed files, a named one is used, and the next save of the same file
-//   removes any that a killed save left;
-// - in a folder where no file can be created, a writable file is written in
-//   place, since nothing can be made beside it.
+//   target's place only once every byte is on disk, with the target's mode,
+//   owner and group. Where the file system has no unnamed files, a named one
+//   is used, and the next save of the same file removes any that a killed
+//   save left;
+// - where no file can be made beside it (a read-only folder), or the new file
+//   could not take the old one's owner and group, a writable file is written
+//   in place, and only once the disk has set aside room for all of the data:
+//   otherwise the save is refused (NoSpace) and the file stays as it was.
 void WriteFileAtomically(const QString& path, const QByteArray& data,
                          FileMode mode = FileMode::Usual);
 

@@ -59,7 +59,14 @@ QString Home(const char* variable, const QString& fallback) {
     return value.isEmpty() ? QDir::homePath() + "/" + fallback : value;
 }
 
+// A file that already holds the content is left alone: every start registers
+// again, and rewriting (and syncing) unchanged files would slow each start.
 void Store(const QString& path, const QByteArray& content) {
+    QFile current(path);
+    if (current.size() == content.size() && current.open(QIODevice::ReadOnly) &&
+        current.readAll() == content) {
+        return;
+    }
     QDir().mkpath(QFileInfo(path).path());
     try {
         WriteFileAtomically(path, content);

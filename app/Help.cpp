@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -72,6 +73,22 @@ QDialog* MakeHelpWindow(QWidget* owner) {
     return window;
 }
 
+// Beside the owner, right or else left, where the screen has room; otherwise
+// where the window system puts it.
+void PlaceBeside(QWidget* window, const QWidget* owner) {
+    if (!owner) {
+        return;
+    }
+    const QRect work = owner->screen()->availableGeometry();
+    const QRect next = owner->frameGeometry();
+    const int width = window->frameGeometry().width();
+    if (next.right() + 1 + width <= work.right() + 1) {
+        window->move(next.right() + 1, next.top());
+    } else if (next.left() - width >= work.left()) {
+        window->move(next.left() - width, next.top());
+    }
+}
+
 // A window under a modal one takes no input, so the help window belongs to
 // the window the user works in now.
 void KeepUsable(QDialog* window, QWidget* owner) {
@@ -96,6 +113,7 @@ void WinHelp() {
     QWidget* owner = platform::ActiveOwner();
     if (!window) {
         window = MakeHelpWindow(owner);
+        PlaceBeside(window, owner);
     } else {
         KeepUsable(window, owner);
     }

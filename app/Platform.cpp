@@ -8,6 +8,9 @@
 #include <QMessageBox>
 #include <deque>
 
+#include "app/DialogFolders.h"
+#include "app/PlainFileIcons.h"
+
 namespace platform {
 namespace {
 
@@ -88,7 +91,9 @@ QString DialogFilter(const QString& filter) {
 
 QString OpenFileName(QWidget* owner, const QString& proposedName, const QString& filter,
                      const QString& startFolder) {
-    QFileDialog dialog(owner, QString(), startFolder, DialogFilter(filter));
+    PlainFileIcons icons;
+    QFileDialog dialog(owner, QString(), DialogStartFolder(startFolder), DialogFilter(filter));
+    dialog.setIconProvider(&icons);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.selectFile(proposedName);
@@ -97,7 +102,9 @@ QString OpenFileName(QWidget* owner, const QString& proposedName, const QString&
 
 QString SaveFileName(QWidget* owner, const QString& proposedName, const QString& filter,
                      const QString& defaultExtension, const QString& startFolder) {
-    QFileDialog dialog(owner, QString(), startFolder, DialogFilter(filter));
+    PlainFileIcons icons;
+    QFileDialog dialog(owner, QString(), DialogStartFolder(startFolder), DialogFilter(filter));
+    dialog.setIconProvider(&icons);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QString(defaultExtension).remove("*."));
@@ -106,7 +113,9 @@ QString SaveFileName(QWidget* owner, const QString& proposedName, const QString&
 }
 
 QString BrowseForFolder(const QString& title) {
-    QFileDialog dialog(ActiveOwner(), title, QDir::rootPath());
+    PlainFileIcons icons;
+    QFileDialog dialog(ActiveOwner(), title, DesktopFolder());
+    dialog.setIconProvider(&icons);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     return RunFileDialog(dialog);

@@ -26,15 +26,16 @@ void MessageBox(const QString& text, Icon icon = Icon::Exclamation);
 
 // Filters are written "Description (*.ext)|*.ext|". Both answer the chosen
 // file's full path, or an empty text when the user cancelled. They open in
-// startFolder, or where the platform chooses when it is empty.
+// startFolder, or on the desktop when it is empty, missing or a folder of a
+// pseudo file system. No file dialog opens a file to choose its icon.
 QString OpenFileName(QWidget* owner, const QString& proposedName, const QString& filter,
                      const QString& startFolder = {});
 // Asks before an existing file is replaced; defaultExtension such as "*.cpe"
 // is added to a name typed without one.
 QString SaveFileName(QWidget* owner, const QString& proposedName, const QString& filter,
                      const QString& defaultExtension, const QString& startFolder = {});
-// Only folders can be chosen, starting from the top of the file system; the
-// title is the instruction the picker shows. The root answers "/", other folders
+// Only folders can be chosen, starting on the user's desktop (or at home when
+// there is none); the title is the instruction the picker shows. The root answers "/", other folders
 // have no trailing separator. Empty when cancelled.
 QString BrowseForFolder(const QString& title);
 

@@ -6,6 +6,7 @@
 #include "common/CommandLine.h"
 #include "run/Interrupt.h"
 #include "transfer/FtpSession.h"
+#include "transfer/RawRights.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ const char kFooter[] =
     "\n"
     "Exit status: 0 every device succeeded; 1 some did not; 2 bad usage, unreadable inputs,\n"
     "unwritable outputs or no right to send pings, refused before any device is contacted.\n"
-    "After Ctrl-C or SIGTERM, the clean stop is followed by the same signal (130 or 143 in a\n"
-    "shell).\n"
+    "After Ctrl-C, SIGTERM, a hang-up or a closed output pipe, the clean stop is followed by\n"
+    "the same signal (130, 143, 129 or 141 in a shell).\n"
     "\n"
     "Passwords come from the device list, from --password-file FILE or from $VARNEL_PASSWORD,\n"
     "never from the command line. The device list file scrambles them: that is obfuscation,\n"
@@ -31,6 +32,7 @@ const char kFooter[] =
 
 int main(int argc, char** argv) {
     DisableCoreDumps();
+    OpenIcmpSocketThenDropRawRights();
     CLI::App app(kDescription, "varnelctl");
     app.set_version_flag("--version", VARNEL_VERSION);
     app.footer(kFooter);

@@ -5,6 +5,7 @@
 
 #include "app/CIPAddressCtrl.h"
 #include "app/DottedAddress.h"
+#include "app/FieldBytes.h"
 #include "app/Platform.h"
 #include "resources/ResourceIds.h"
 #include "resources/Texts.h"
@@ -51,8 +52,8 @@ void CDownloadDlg::ExchangeOut() {
 
 void CDownloadDlg::OnDownload() {
     ExchangeOut();
-    const DeviceEntry device{DottedText(m_ctlAddress->Address()), m_strUserId.toLocal8Bit(),
-                             m_strPassword.toLocal8Bit()};
+    const DeviceEntry device{DottedText(m_ctlAddress->Address()), TypedBytes(m_strUserId),
+                             TypedBytes(m_strPassword)};
     WarnWithoutPingRights(m_canPing);
     if (!m_probe(device.ipAddress, kProbeTimeoutMs)) {
         platform::MessageBox(texts::NotFound);

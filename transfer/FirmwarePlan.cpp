@@ -129,7 +129,7 @@ std::optional<QList<QByteArray>> NamesToClear(FtpSession& ftp, const QByteArray&
     QList<QByteArray> names;
     for (const QByteArray& entry : ftp.ListNames().value_or(QList<QByteArray>{})) {
         const QByteArray name = firmware::ListedName(entry);
-        if (name.contains('.')) {
+        if (name.contains('.') && IsSafeFtpName(name)) {  // no other can be deleted
             names.append(name);
         }
     }

@@ -29,7 +29,8 @@ struct FirmwarePlan {
 FirmwarePlan PlanFirmware(const QString& firmwareFolder);
 
 // The names that clearing a remote folder deletes: the entries of its listing
-// that have a period once ListedName has trimmed them. Enters the folder;
+// that have a period once ListedName has trimmed them, and that an FTP command
+// can name (IsSafeFtpName). Enters the folder;
 // nullopt when it cannot. A listing that fails or is empty names nothing.
 std::optional<QList<QByteArray>> NamesToClear(FtpSession& ftp, const QByteArray& directory);
 

@@ -18,14 +18,9 @@ bool NetworkStartup() {
 
 using namespace ftp_callbacks;
 
-namespace {
-
-// Commands are sent as lines; a name must not carry a line break of its own.
-bool IsSafeName(const QByteArray& name) {
+bool IsSafeFtpName(const QByteArray& name) {
     return !name.isEmpty() && !name.contains('\r') && !name.contains('\n') && !name.contains('\0');
 }
-
-}  // namespace
 
 FtpSession::FtpSession(const QByteArray& host, const QByteArray& user, const QByteArray& password,
                        std::function<bool()> poll)
@@ -191,7 +186,7 @@ bool FtpSession::ChangeDirectory(const QByteArray& directory) {
 
 bool FtpSession::Put(const QString& localPath, const QByteArray& remoteName, qint64* bytesSent) {
     const QByteArray remotePath = m_directory + remoteName;
-    if (!IsSafeName(remoteName)) {
+    if (!IsSafeFtpName(remoteName)) {
         return Fail(FailureReason::PutRefused, remotePath);
     }
     QFile file;
@@ -221,7 +216,7 @@ bool FtpSession::Put(const QString& localPath, const QByteArray& remoteName, qin
 
 bool FtpSession::Get(const QByteArray& remoteName, const QString& localPath) {
     const QByteArray remotePath = m_directory + remoteName;
-    if (!IsSafeName(remoteName)) {
+    if (!IsSafeFtpName(remoteName)) {
         return Fail(FailureReason::GetRefused, remotePath);
     }
     QByteArray content;
@@ -265,7 +260,7 @@ std::optional<QList<QByteArray>> FtpSession::ListNames() {
 
 bool FtpSession::Delete(const QByteArray& name) {
     const QByteArray remotePath = m_directory + name;
-    if (!IsSafeName(name)) {
+    if (!IsSafeFtpName(name)) {
         return true;  // cannot be asked for, so passed over like a refusal
     }
     // Quoted commands run before the directory change, so the path is
@@ -282,7 +277,7 @@ bool FtpSession::Delete(const QByteArray& name) {
 }
 
 std::optional<qint64> FtpSession::RemoteSize(const QByteArray& name) {
-    if (!IsSafeName(name)) {
+    if (!IsSafeFtpName(name)) {
         return std::nullopt;
     }
     CURL* curl = Handle(m_curl);

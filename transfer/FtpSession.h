@@ -13,6 +13,10 @@
 // Starts the network layer once per process; false when it cannot be started.
 bool NetworkStartup();
 
+// Whether a name can be sent in an FTP command: commands are lines, so a name
+// must not carry a line break or a NUL of its own.
+bool IsSafeFtpName(const QByteArray& name);
+
 // One FTP connection to one device, port 21, active mode, binary transfers.
 // Every operation answers success or failure, and failure() tells why the last
 // one failed. The connection is opened once and kept between operations; once

@@ -3,7 +3,8 @@
 // Installed with cap_net_raw+ep. The probe starts it with one end of a Unix
 // SOCK_SEQPACKET socket as its standard input. It opens one raw ICMP socket,
 // drops every capability, and leaves a relay behind that sends the caller's
-// echo requests and passes back the replies to them (PingRelayRules.h).
+// echo requests and passes back the replies to them, at ping's pace for a user
+// (PingRelayRules.h).
 // Nothing else goes either way, and the raw socket never leaves this process,
 // which stays undumpable: the caller gains what ping gives every user, not a
 // raw socket. The relay ends when the caller closes its end.
@@ -17,12 +18,13 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/random.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <bitset>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 #include "transfer/PingRelayRules.h"
 
@@ -60,20 +62,64 @@ void KeepOnlyTheChannel() {
     }
 }
 
-void SendRequest(int icmp, const uint8_t* message, size_t size) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    std::memcpy(&to.sin_addr, message, kAddressSize);
-    ::sendto(icmp, message + kAddressSize, size - kAddressSize, 0,
-             reinterpret_cast<const sockaddr*>(&to), sizeof to);
+int64_t Now() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
 }
 
+uint16_t RandomIdentifier() {
+    uint16_t identifier = 0;
+    while (::getrandom(&identifier, sizeof identifier, 0) != sizeof identifier) {
+    }
+    return identifier;
+}
+
+// Sends a caller's request under an identifier of the relay's choosing.
+void SendRequest(int icmp, Caller& caller, uint8_t* message, size_t size) {
+    uint32_t address = 0;
+    std::memcpy(&address, message, kAddressSize);
+    uint8_t* request = message + kAddressSize;
+    const size_t requestSize = size - kAddressSize;
+    SetIdentifier(request, requestSize,
+                  caller.Send(address, Identifier(request), RandomIdentifier(), Now()));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = address;
+    ::sendto(icmp, request, requestSize, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+// Passes a received packet to the caller when it is the reply to one of its
+// requests, from the address asked, under the caller's identifier.
+void PassReply(int channel, Caller& caller, uint8_t* buffer, size_t size, const sockaddr_in& from) {
+    uint8_t* packet = buffer + kAddressSize;
+    const size_t offset = EchoReplyOffset(packet, size);
+    if (offset == 0) {
+        return;
+    }
+    const int identifier = caller.Reply(Identifier(packet + offset), from.sin_addr.s_addr, Now());
+    if (identifier < 0) {
+        return;
+    }
+    SetIdentifier(packet + offset, size - offset, static_cast<uint16_t>(identifier));
+    std::memcpy(buffer, &from.sin_addr, kAddressSize);
+    // A caller that does not read loses replies, as with a full socket.
+    ::send(channel, buffer, kAddressSize + size, MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+// A caller's requests are read only while it may send; meanwhile the rest
+// waits in the channel, and a caller that sends faster waits in its send.
 int Relay(int channel, int icmp) {
-    std::bitset<65536> asked;  // the identifiers of the caller's requests
+    Caller caller;
     uint8_t buffer[kAddressSize + 65536];
-    pollfd events[2] = {{channel, POLLIN, 0}, {icmp, POLLIN, 0}};
     for (;;) {
-        if (::poll(events, 2, -1) < 0) {
+        const int64_t now = Now();
+        const bool maySend = caller.MaySend(now);
+        pollfd events[2] = {{channel, static_cast<short>(maySend ? POLLIN : 0), 0},
+                            {icmp, POLLIN, 0}};
+        const int64_t wait = maySend ? -1 : caller.Wait(now);
+        const timespec limit{wait / 1'000'000'000, wait % 1'000'000'000};
+        if (::ppoll(events, 2, wait < 0 ? nullptr : &limit, nullptr) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -88,8 +134,7 @@ int Relay(int channel, int icmp) {
                 return 0;
             }
             if (size > 0 && MayRelayRequest(buffer, size)) {
-                asked.set(Identifier(buffer + kAddressSize));
-                SendRequest(icmp, buffer, size);
+                SendRequest(icmp, caller, buffer, size);
             }
         }
         if (events[1].revents & POLLIN) {
@@ -98,11 +143,8 @@ int Relay(int channel, int icmp) {
             const ssize_t size =
                 ::recvfrom(icmp, buffer + kAddressSize, sizeof buffer - kAddressSize, MSG_DONTWAIT,
                            reinterpret_cast<sockaddr*>(&from), &fromSize);
-            const int identifier = size > 0 ? EchoReplyIdentifier(buffer + kAddressSize, size) : -1;
-            if (identifier >= 0 && asked.test(identifier)) {
-                std::memcpy(buffer, &from.sin_addr, kAddressSize);
-                // A caller that does not read loses replies, as with a full socket.
-                ::send(channel, buffer, kAddressSize + size, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (size > 0) {
+                PassReply(channel, caller, buffer, size, from);
             }
         }
     }

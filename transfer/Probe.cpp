@@ -3,6 +3,8 @@
 #include <QtEndian>
 #include <atomic>
 
+#include "transfer/InternetChecksum.h"
+
 // The request and the counters, the same on every system; PingHosts and
 // CanPing are in ProbePosix.cpp and ProbeWindows.cpp.
 
@@ -32,18 +34,8 @@ QByteArray BuildEchoRequest(int32_t counter, uint32_t tick) {
 }
 
 uint16_t InternetChecksum(const QByteArray& bytes) {
-    uint32_t sum = 0;
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    qsizetype i = 0;
-    for (; i + 1 < bytes.size(); i += 2) {
-        sum += qFromLittleEndian<uint16_t>(data + i);
-    }
-    if (i < bytes.size()) {
-        sum += data[i];
-    }
-    sum = (sum >> 16) + (sum & 0xFFFF);
-    sum += sum >> 16;
-    return static_cast<uint16_t>(~sum);
+    return ping_relay::Checksum(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                static_cast<size_t>(bytes.size()));
 }
 
 timeval SplitTimeout(int timeoutMs) { return timeval{timeoutMs / 1000, (timeoutMs % 1000) * 1000}; }

@@ -2,13 +2,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
 
 #include "transfer/EchoChannel.h"
-#include "transfer/IcmpSocket.h"
 
 namespace {
 
@@ -53,10 +51,7 @@ std::vector<bool> PingHosts(const std::vector<QByteArray>& addresses, int timeou
 }
 
 bool CanPing() {
-    const IcmpSocket socket = OpenIcmpSocket();
-    if (socket.fd < 0) {
-        return false;
-    }
-    ::close(socket.fd);
-    return true;
+    // The socket the probes share where it is open, else a socket of its own.
+    const EchoChannel channel;
+    return channel.open();
 }

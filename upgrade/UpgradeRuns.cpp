@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTreeWidget>
 
+#include "app/FieldBytes.h"
 #include "app/Platform.h"
 #include "resources/Texts.h"
 #include "transfer/AddressBookTransfer.h"
@@ -81,7 +82,7 @@ void CUpgradeDlg::OnCheckConnections() {
 void CUpgradeDlg::DeviceStep(int row, bool listRun) {
     const DeviceEntry device = Row(row);
     m_dlgProgress.m_strLine1 = texts::Connecting;
-    m_dlgProgress.m_strLine2 = "Ugrade " + QString::fromLocal8Bit(device.ipAddress);
+    m_dlgProgress.m_strLine2 = "Ugrade " + ShownText(device.ipAddress);
     m_dlgProgress.m_ctlStepBar.SetPos(0);
     if (listRun) {
         m_dlgProgress.m_ctlTotalBar.SetPos(row);

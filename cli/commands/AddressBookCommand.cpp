@@ -7,8 +7,8 @@
 #include "commands/AddressBookDiffCommand.h"
 #include "commands/CommandSupport.h"
 #include "commands/Commands.h"
+#include "common/TerminalText.h"
 #include "output/Csv.h"
-#include "output/TerminalText.h"
 
 namespace {
 

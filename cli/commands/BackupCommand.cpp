@@ -1,13 +1,16 @@
 // varnelctl backup: every device's address book into a folder.
 
 #include <QDir>
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "commands/CommandSupport.h"
 #include "commands/Commands.h"
 #include "commands/RunCommandOptions.h"
 #include "history/BackupHistory.h"
 #include "run/DeviceJobs.h"
+#include "run/FileLock.h"
 
 namespace {
 
@@ -26,20 +29,33 @@ std::unique_ptr<BackupHistory> OpenHistory(const QString& folder) {
     }
 }
 
-HistoryCommit RecordRun(BackupHistory& history, const std::vector<DeviceOutcome>& results) {
+// A commit that fails leaves the files of the run in place: the run's
+// failure (status 1), not a refusal.
+bool RecordRun(BackupHistory& history, RunResults& run) {
     try {
-        return history.Record(results);
+        run.history = history.Record(run.devices);
+        return true;
     } catch (const HistoryError& e) {
-        throw CommandError{e.text};
+        PrintError(e.text);
+        return false;
     }
 }
 
 int Backup(const BackupOptions& options) {
+    const FileLock lock(PathArgument(options.list), FileLock::Mode::Exclusive,
+                        options.common.waitLock);
     const auto devices = SelectRows(ReadDevices(PathArgument(options.list)), options.common.only);
     const QString folder = PathArgument(options.folder);
     CheckBeforeRun(options.common.output);
     // A folder that cannot hold the history is refused before any device is contacted.
     const auto history = options.git ? OpenHistory(folder) : nullptr;
+    std::optional<FileLock> historyLock;
+    if (history) {
+        historyLock.emplace(folder, FileLock::Mode::Exclusive, options.common.waitLock);
+        for (const QString& lock : history->RemoveStaleLocks()) {
+            PrintError("removed " + lock + ", left by a backup that was stopped");
+        }
+    }
     if (!history && !QDir().mkpath(folder)) {
         throw CommandError{"cannot create the folder " + folder};
     }
@@ -51,10 +67,9 @@ int Backup(const BackupOptions& options) {
     }
     const auto results = RunDevices(devices, DownloadJob(path), options.common.run);
     RunResults run{"backup", results};
-    if (history) {
-        run.history = RecordRun(*history, results);
-    }
-    return Finish(run, options.common.output);
+    const bool recorded = !history || RecordRun(*history, run);
+    const int status = Finish(run, options.common.output);
+    return recorded ? status : std::max(status, 1);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "commands/CommandSupport.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
 #include "app/FileError.h"
 #include "common/CommandFiles.h"
 #include "common/Executable.h"
+#include "common/TerminalText.h"
 #include "output/Report.h"
 #include "transfer/Probe.h"
 
@@ -37,9 +39,22 @@ std::set<int> ParseRows(const QByteArray& text, int count) {
         bool lastOk = range.size() == 1;
         const int first = range.front().trimmed().toInt(&firstOk);
         const int last = range.size() == 2 ? range.back().trimmed().toInt(&lastOk) : first;
-        if (!firstOk || !lastOk || range.size() > 2 || first < 1 || last < first || last > count) {
-            throw UsageError{"no rows " + QString::fromLocal8Bit(part) + " in a list of " +
-                             QString::number(count)};
+        const QString word = QString::fromLocal8Bit(EscapeControls(part));
+        if (!firstOk || !lastOk || range.size() > 2 || first < 1) {
+            throw UsageError{"not a row or a range of rows: " + word};
+        }
+        if (last < first) {
+            throw UsageError{QStringLiteral("%1 is a reversed range; write %2-%3")
+                                 .arg(word)
+                                 .arg(last)
+                                 .arg(first)};
+        }
+        if (last > count) {
+            const int missing = std::max(first, count + 1);
+            throw UsageError{(missing == last
+                                  ? QStringLiteral("no row %1").arg(last)
+                                  : QStringLiteral("no rows %1-%2").arg(missing).arg(last)) +
+                             " in a list of " + QString::number(count)};
         }
         for (int row = first; row <= last; ++row) {
             rows.insert(row);
@@ -89,13 +104,17 @@ void CheckBeforeRun(const OutputOptions& output) {
 int Finish(const RunResults& run, const OutputOptions& output) {
     const QString report = PathArgument(output.report);
     try {
+        // The file first: standard output may be a pipe that is gone.
+        if (!report.isEmpty() && !IsStandardStream(report)) {
+            WriteOutput(report, CsvReport(run));
+        }
         if (IsStandardStream(report)) {
             WriteOutput(report, CsvReport(run));
         } else if (!output.stdoutTaken) {
             PrintResults(run, output.json);
-        }
-        if (!report.isEmpty() && !IsStandardStream(report)) {
-            WriteOutput(report, CsvReport(run));
+            if (!StandardOutputWritten()) {
+                return 1;
+            }
         }
     } catch (const CommandError& e) {
         // The devices have been worked on: not a usage error.

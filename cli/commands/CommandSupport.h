@@ -30,5 +30,5 @@ void CheckBeforeRun(const OutputOptions& output);
 // an emergency stop, also says why on stderr.
 int Finish(const RunResults& run, const OutputOptions& output);
 
-// A device list file may be written where the windows will read it again.
+// The windows add no rows to a list of more devices; varnelctl edits any.
 constexpr int kMaxDevices = 254;

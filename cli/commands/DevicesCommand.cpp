@@ -7,9 +7,11 @@
 #include "app/FileError.h"
 #include "commands/CommandSupport.h"
 #include "commands/Commands.h"
+#include "commands/RunCommandOptions.h"
 #include "common/PasswordPrompt.h"
+#include "common/TerminalText.h"
 #include "output/Csv.h"
-#include "output/TerminalText.h"
+#include "run/FileLock.h"
 #include "run/Interrupt.h"
 #include "transfer/Ipv4Address.h"
 #include "upgrade/DeviceList.h"
@@ -25,7 +27,12 @@ struct DevicesOptions {
     std::string passwordFile;
     std::string rows;
     std::string csv;
+    double waitLock = 10;
 };
+
+FileLock LockList(const DevicesOptions& options, FileLock::Mode mode) {
+    return FileLock(PathArgument(options.list), mode, options.waitLock);
+}
 
 std::vector<DeviceEntry> Entries(const std::vector<Device>& devices) {
     std::vector<DeviceEntry> entries;
@@ -37,8 +44,10 @@ std::vector<DeviceEntry> Entries(const std::vector<Device>& devices) {
 
 void SaveDevices(const QString& path, const std::vector<DeviceEntry>& entries) {
     if (entries.size() > kMaxDevices) {
-        throw CommandError{
-            QStringLiteral("a device list holds at most %1 devices").arg(kMaxDevices)};
+        PrintError(QStringLiteral("note: the list holds %1 devices; the windows add no rows to a "
+                                  "list of more than %2")
+                       .arg(entries.size())
+                       .arg(kMaxDevices));
     }
     if (IsStandardStream(path)) {
         WriteOutput(path, EncodeDeviceList(entries));
@@ -79,10 +88,11 @@ bool IsAddress(const QByteArray& text) {
 }
 
 int List(const DevicesOptions& options) {
+    const FileLock lock = LockList(options, FileLock::Mode::Shared);
     const std::vector<Device> devices = ReadDevices(PathArgument(options.list));
     if (options.json) {
         std::fputs(DeviceListJson(devices).constData(), stdout);
-        return 0;
+        return StandardOutputWritten() ? 0 : 1;
     }
     for (const Device& device : devices) {
         const QByteArray& password = device.entry.password;
@@ -93,7 +103,7 @@ int List(const DevicesOptions& options) {
             Printable(options.showPasswords ? password : QByteArray(password.size(), '*'), stdout)
                 .constData());
     }
-    return 0;
+    return StandardOutputWritten() ? 0 : 1;
 }
 
 int Add(const DevicesOptions& options) {
@@ -103,6 +113,7 @@ int Add(const DevicesOptions& options) {
         throw UsageError{"not a dotted IPv4 address: " +
                          QString::fromLocal8Bit(EscapeControls(address))};
     }
+    const FileLock lock = LockList(options, FileLock::Mode::Exclusive);
     auto entries = QFile::exists(list) ? Entries(ReadDevices(list)) : std::vector<DeviceEntry>{};
     CheckOutput(list);
     const QByteArray password = NewPassword(options, address);
@@ -117,6 +128,7 @@ int Add(const DevicesOptions& options) {
 
 int Remove(const DevicesOptions& options) {
     const QString list = ListFile(options, "remove");
+    const FileLock lock = LockList(options, FileLock::Mode::Exclusive);
     const std::vector<Device> devices = ReadDevices(list);
     const std::set<int> rows =
         ParseRows(QByteArray::fromStdString(options.rows), static_cast<int>(devices.size()));
@@ -158,6 +170,7 @@ std::vector<DeviceEntry> Import(const QString& csvPath) {
 }
 
 int Export(const DevicesOptions& options) {
+    const FileLock lock = LockList(options, FileLock::Mode::Shared);
     QByteArray csv = CsvLine({"address", "user", "password"});
     for (const Device& device : ReadDevices(PathArgument(options.list))) {
         csv += CsvLine({device.entry.ipAddress, device.entry.userId, device.entry.password});
@@ -174,7 +187,9 @@ Command AddDevicesCommand(CLI::App& app) {
         app, "devices", "List, add, remove, import or export the devices of a list",
         "Without an action the devices are listed. The device list file scrambles the\n"
         "passwords: that is obfuscation, not encryption. Anyone who can read the file can\n"
-        "recover them, so new lists are created readable by their owner only.");
+        "recover them, so new lists are created readable by their owner only. Each action\n"
+        "locks the list (the edits alone, the listings together) and waits --wait-lock\n"
+        "seconds while an upgrade, a backup or another edit holds it.");
     AddListArgument(*command, options->list);
     command->require_subcommand(0, 1);
 
@@ -218,6 +233,9 @@ Command AddDevicesCommand(CLI::App& app) {
         ->type_name("FILE.csv")
         ->required();
 
+    for (CLI::App* action : {command, list, add, remove, import, exportCsv}) {
+        AddWaitLockOption(*action, options->waitLock, "10");
+    }
     return {command, [=] {
                 if (add->parsed()) {
                     return Add(*options);
@@ -226,6 +244,7 @@ Command AddDevicesCommand(CLI::App& app) {
                     return Remove(*options);
                 }
                 if (import->parsed()) {
+                    const FileLock lock = LockList(*options, FileLock::Mode::Exclusive);
                     SaveDevices(PathArgument(options->list), Import(PathArgument(options->csv)));
                     return 0;
                 }

@@ -54,7 +54,8 @@ Command AddDownloadCommand(CLI::App& app) {
         RunFooter("Fetches /RFA/Addrbook.cpe into FILE, which is replaced only once all of it\n"
                   "has arrived. With -o -, the book goes to standard output, and no table. The\n"
                   "password comes from --password-file or $VARNEL_PASSWORD, never from the\n"
-                  "command line."));
+                  "command line.",
+                  Reach::OneDevice));
     command->add_option("ADDRESS", options->address, "the device's dotted IPv4 address")
         ->required();
     command
@@ -67,6 +68,6 @@ Command AddDownloadCommand(CLI::App& app) {
         ->add_option("--password-file", options->passwordFile,
                      "a file whose first line is the FTP password; - for standard input")
         ->type_name("FILE");
-    AddRunCommandOptions(*command, options->common);
+    AddRunCommandOptions(*command, options->common, Reach::OneDevice);
     return {command, [options] { return Download(*options); }};
 }

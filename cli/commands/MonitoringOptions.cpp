@@ -108,7 +108,7 @@ std::optional<int> FinishMonitoring(const std::vector<DeviceOutcome>& results, d
                         metrics);
         } catch (const CommandError& e) {
             // The devices have been checked: not a usage error.
-            std::fprintf(stderr, "varnelctl: %s\n", e.text.toLocal8Bit().constData());
+            PrintError(e.text);
             return 1;
         }
         return AllSucceeded(results) ? 0 : 1;

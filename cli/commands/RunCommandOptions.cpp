@@ -21,12 +21,22 @@ const CLI::Validator kRetryPause(
 
 }  // namespace
 
-std::string RunFooter(const std::string& before) {
+void AddWaitLockOption(CLI::App& command, double& seconds, const char* byDefault) {
+    command
+        .add_option("--wait-lock", seconds,
+                    std::string("seconds to wait while another command works on the list (") +
+                        byDefault + ")")
+        ->type_name("S")
+        ->check(kRetryPause);
+}
+
+std::string RunFooter(const std::string& before, Reach reach) {
     return (before.empty() ? before : before + "\n\n") +
            "Each device's line goes to stderr as it ends, with the reason of a failure; the\n"
            "results go to stdout as a table, or as a JSON document with --json. The CSV report\n"
            "has the columns row, address, result, reason, detail, attempts, seconds,\n"
-           "bytes_sent. doc/machine-output.md describes every key, result and reason.\n"
+           "bytes_sent, command, kind. doc/machine-output.md describes every key, result and\n"
+           "reason.\n"
            "\n"
            "On a terminal (TERM not dumb) a live bar shows the devices under way, with their\n"
            "files and bytes. -q leaves only the results and the errors; -v adds each step of\n"
@@ -34,18 +44,30 @@ std::string RunFooter(const std::string& before) {
            "\n"
            "Exit status: 0 every device succeeded; 1 some did not; 2 bad usage, unreadable\n"
            "inputs, unwritable outputs or no right to send pings, refused before any device is\n"
-           "contacted. After Ctrl-C or SIGTERM the devices under way are stopped cleanly and\n"
-           "reported, and varnelctl then ends by the same signal (status 130 or 143 in a shell).";
+           "contacted or when another run holds the list. A failed write of the results, the\n"
+           "report or the journal is status 1. After Ctrl-C, SIGTERM, a hang-up (SIGHUP) or a\n"
+           "closed output pipe (SIGPIPE) the devices under way are stopped cleanly and reported,\n"
+           "and varnelctl then ends by the same signal (status 130, 143, 129 or 141 in a\n"
+           "shell)." +
+           std::string(reach == Reach::OneDevice
+                           ? ""
+                           : "\n\n"
+                             "Every command locks its list: runs that change devices (upgrade,\n"
+                             "backup) and the devices edits alone, checks and listings together. A\n"
+                             "run that finds the list locked waits --wait-lock seconds, then exits\n"
+                             "2 naming the process that holds it.");
 }
 
-void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options) {
-    command
-        .add_option("--only", options.only,
-                    "only these rows, numbered as in the windows: 1,3,5 or 2-4")
-        ->type_name("ROWS");
-    command.add_option("-j,--jobs", options.run.jobs, "devices worked on at once (4)")
-        ->type_name("N")
-        ->check(CLI::Range(1, kMaxJobs).description(""));
+void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options, Reach reach) {
+    if (reach == Reach::List) {
+        command
+            .add_option("--only", options.only,
+                        "only these rows, numbered as in the windows: 1,3,5 or 2-4")
+            ->type_name("ROWS");
+        command.add_option("-j,--jobs", options.run.jobs, "devices worked on at once (4)")
+            ->type_name("N")
+            ->check(CLI::Range(1, kMaxJobs).description(""));
+    }
     command
         .add_option("--retries", options.run.retries,
                     "further attempts for a device that failed (0)")
@@ -56,6 +78,9 @@ void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options) {
                     "seconds before the first retry, more before each next (2)")
         ->type_name("S")
         ->check(kRetryPause);
+    if (reach == Reach::List) {
+        AddWaitLockOption(command, options.waitLock, "0");
+    }
     command.add_flag_callback(
         "-q,--quiet", [&options] { options.run.verbosity = Verbosity::Quiet; },
         "print only the results and errors");

@@ -8,13 +8,23 @@
 
 // What every command that reaches devices takes besides its own options.
 struct RunCommandOptions {
-    std::string only;  // --only ROWS; empty for every row
+    std::string only;     // --only ROWS; empty for every row
+    double waitLock = 0;  // --wait-lock SECONDS: how long to wait for another run on the list
     RunOptions run;
     OutputOptions output;
 };
 
-// What the --help of every such command ends with.
-std::string RunFooter(const std::string& before = {});
+// What a command reaches: the devices of a list, or one device by its address,
+// for which rows, parallel jobs and list locks mean nothing.
+enum class Reach { List, OneDevice };
 
-// --only, -j/--jobs, --retries, --retry-pause, --json, --report.
-void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options);
+// What the --help of every such command ends with.
+std::string RunFooter(const std::string& before = {}, Reach reach = Reach::List);
+
+// --wait-lock S: how long a command waits for the lock on its list (FileLock.h).
+void AddWaitLockOption(CLI::App& command, double& seconds, const char* byDefault);
+
+// --only, -j/--jobs, --retries, --retry-pause, --wait-lock, --json, --report;
+// of one device, the options without --only, -j and --wait-lock.
+void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options,
+                          Reach reach = Reach::List);

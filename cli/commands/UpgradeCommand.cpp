@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "common/CommandFiles.h"
 #include "run/DeviceJobs.h"
 #include "run/DryRun.h"
+#include "run/FileLock.h"
 #include "run/Journal.h"
 #include "run/ResumeReport.h"
 #include "run/SourceDigest.h"
@@ -27,12 +29,22 @@ struct UpgradeOptions {
     bool verify = false;
     bool skipCurrent = false;
     bool dryRun = false;
-    std::string waves;
+    std::optional<std::string> waves;  // given, even empty, or not
     std::string maxFailures;
     std::string resume;
     std::string journal;
     RunCommandOptions common;
 };
+
+const char* KindOf(const UpgradeOptions& options) {
+    return options.firmware.empty() ? "addressbook" : "firmware";
+}
+
+// The list's name as the journal gives it.
+QString JournalListName(const UpgradeOptions& options) {
+    const QString list = PathArgument(options.list);
+    return IsStandardStream(list) ? InputName(list) : QFileInfo(list).absoluteFilePath();
+}
 
 std::vector<Device> ChosenDevices(const UpgradeOptions& options) {
     const auto devices = ReadDevices(PathArgument(options.list));
@@ -43,19 +55,19 @@ std::vector<Device> ChosenDevices(const UpgradeOptions& options) {
         throw UsageError{"--resume takes its rows from the report: it cannot go with --only"};
     }
     const QString report = PathArgument(options.resume);
-    auto again = ResumeDevices(devices, ReadRunReport(report));
+    auto again =
+        ResumeDevices(devices, ReadRunRecord(report, {KindOf(options), JournalListName(options)}));
     if (again.empty()) {
-        std::fprintf(stderr,
-                     "varnelctl: every device of %s ended done or current: nothing to resume\n",
-                     InputName(report).toLocal8Bit().constData());
+        PrintError("every device of " + InputName(report) +
+                   " ended done or current: nothing to resume");
     }
     return again;
 }
 
 Rollout RolloutFrom(const UpgradeOptions& options) {
     Rollout rollout;
-    if (!options.waves.empty()) {
-        rollout.waves = ParseWaves(QByteArray::fromStdString(options.waves));
+    if (options.waves) {
+        rollout.waves = ParseWaves(QByteArray::fromStdString(*options.waves));
     }
     if (!options.maxFailures.empty()) {
         rollout.maxFailures = ParseFailureLimit(QByteArray::fromStdString(options.maxFailures));
@@ -78,12 +90,10 @@ std::unique_ptr<Journal> OpenJournal(const UpgradeOptions& options, const QStrin
         throw UsageError{"--journal appends to a file, not to standard output"};
     }
     auto journal = std::make_unique<Journal>(path);
-    const QString list = PathArgument(options.list);
-    rollout.ended = [journal = journal.get(),
-                     list = IsStandardStream(list) ? InputName(list)
-                                                   : QFileInfo(list).absoluteFilePath(),
+    rollout.ended = [journal = journal.get(), list = JournalListName(options),
+                     kind = KindOf(options),
                      digest = SourceDigest(source, addressBook)](const DeviceOutcome& result) {
-        journal->Append(JournalEntry("upgrade", list, digest, result));
+        journal->Append(JournalEntry("upgrade", kind, list, digest, result));
     };
     return journal;
 }
@@ -93,6 +103,9 @@ int Upgrade(const UpgradeOptions& options) {
         throw UsageError{"upgrade takes either --firmware DIR or --address-book FILE"};
     }
     Rollout rollout = RolloutFrom(options);
+    const FileLock lock(PathArgument(options.list),
+                        options.dryRun ? FileLock::Mode::Shared : FileLock::Mode::Exclusive,
+                        options.common.waitLock);
     const auto devices = ChosenDevices(options);
     const QString firmware = PathArgument(options.firmware);
     QString addressBook = PathArgument(options.addressBook);
@@ -120,8 +133,10 @@ int Upgrade(const UpgradeOptions& options) {
         options.dryRun ? DryRunJob(source, isAddressBook, options.skipCurrent)
                        : UpgradeJob(source, isAddressBook, options.verify, options.skipCurrent);
     RolloutEnd end = RunRollout(devices, job, run, rollout);
-    return Finish({"upgrade", std::move(end.devices), end.halted, options.dryRun},
-                  options.common.output);
+    const int status = Finish({"upgrade", std::move(end.devices), end.halted, options.dryRun,
+                               std::nullopt, KindOf(options)},
+                              options.common.output);
+    return journal && journal->Failed() ? std::max(status, 1) : status;
 }
 
 }  // namespace
@@ -153,8 +168,12 @@ Command AddUpgradeCommand(CLI::App& app) {
             "\n"
             "--resume REPORT works only on the devices that did not end done or current in\n"
             "an earlier run's CSV report or JSON document, refusing devices whose address\n"
-            "has changed since. --journal FILE appends a JSON line per device as it ends,\n"
-            "without passwords, shared safely by runs at once. For example:\n"
+            "has changed since. After a kill or a power cut it takes the run's journal: each\n"
+            "device's last line for this list counts, and devices without one are redone. A\n"
+            "report or journal of another command, of the other kind of upgrade (--firmware,\n"
+            "--address-book) or of an unknown version is refused. --journal FILE appends a\n"
+            "JSON line per device as it ends, without passwords, shared safely by runs at\n"
+            "once. For example:\n"
             "varnelctl upgrade north.vgl --firmware fw --resume run.csv --journal fleet.jsonl"));
     AddListArgument(*command, options->list);
     command->add_option("--firmware", options->firmware, "the firmware folder to send")
@@ -177,7 +196,7 @@ Command AddUpgradeCommand(CLI::App& app) {
         ->type_name("N|P%");
     command
         ->add_option("--resume", options->resume,
-                     "only the devices not done in an earlier run's report")
+                     "only the devices not done in an earlier run's report or journal")
         ->type_name("REPORT");
     command->add_option("--journal", options->journal, "append a JSON line per device")
         ->type_name("FILE");

@@ -48,6 +48,17 @@ void WriteOutput(const QString& path, const QByteArray& data, FileMode mode) {
     }
 }
 
+bool StandardOutputWritten() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) {
+        return true;
+    }
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) {
+        PrintError("standard output cannot be written: the results are incomplete");
+    }
+    return false;
+}
+
 void CheckOutput(const QString& path) {
     if (IsStandardStream(path)) {
         return;

@@ -17,6 +17,10 @@ QByteArray ReadInput(const QString& path);
 // Replaces a file once all of it is written, or writes to standard output for "-".
 void WriteOutput(const QString& path, const QByteArray& data, FileMode mode = FileMode::Usual);
 
+// Flushes standard output; false, said once on stderr, when it did not take
+// everything written to it (a full disk, a closed pipe).
+bool StandardOutputWritten();
+
 // Refuses, before any work, a file that cannot be written; "-" always can.
 void CheckOutput(const QString& path);
 

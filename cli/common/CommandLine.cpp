@@ -1,11 +1,14 @@
 #include "common/CommandLine.h"
 
+#include "common/TerminalText.h"
+
 #include <QFile>
 #include <cstdio>
 #include <iostream>
 
 void PrintError(const QString& text) {
-    std::fprintf(stderr, "varnelctl: %s\n", text.toLocal8Bit().constData());
+    // Messages quote files and devices: nothing of theirs may drive the terminal.
+    std::fprintf(stderr, "varnelctl: %s\n", EscapeControls(text.toLocal8Bit(), true).constData());
 }
 
 namespace {

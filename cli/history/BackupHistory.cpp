@@ -2,7 +2,9 @@
 
 #include <git2.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <set>
 
@@ -136,6 +138,23 @@ BackupHistory::BackupHistory(const QString& folder)
 }
 
 BackupHistory::~BackupHistory() = default;
+
+std::vector<QString> BackupHistory::RemoveStaleLocks() {
+    constexpr int kStaleSeconds = 60;
+    const QString gitFolder = QFile::decodeName(git_repository_path(m_repository.get()));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-kStaleSeconds);
+    std::vector<QString> removed;
+    QDirIterator files(gitFolder, {"*.lock"}, QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        if (!file.startsWith(gitFolder + "objects/") &&
+            files.fileInfo().lastModified().toUTC() < before && QFile::remove(file)) {
+            removed.push_back(file);
+        }
+    }
+    return removed;
+}
 
 HistoryCommit BackupHistory::Record(const std::vector<DeviceOutcome>& results) {
     std::set<QByteArray> reached;

@@ -38,6 +38,13 @@ public:
     // failed ones with their reasons. The files of failed devices stay as they were.
     HistoryCommit Record(const std::vector<DeviceOutcome>& results);
 
+    // Removes the lock files (index.lock, refs/heads/BRANCH.lock, ...) that a
+    // killed commit left, and answers their names. Only for a caller that
+    // holds the folder's FileLock, under which no other run commits, and for
+    // locks older than a git command takes, so that a git command run by hand
+    // keeps its own.
+    std::vector<QString> RemoveStaleLocks();
+
     // libgit2 stays initialised while any user of it lives.
     struct Library {
         Library();

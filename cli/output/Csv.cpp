@@ -47,12 +47,12 @@ QList<CsvRecord> ParseCsv(const QByteArray& document) {
     QByteArray field;
     bool quoted = false;
     bool rowStarted = false;
-    int line = 1;
+    qint64 line = 1;
     const auto endField = [&] {
         row.fields << Restored(field);
         field.clear();
     };
-    const auto endRow = [&](int nextLine) {
+    const auto endRow = [&](qint64 nextLine) {
         if (rowStarted || !field.isEmpty()) {
             endField();
             rows << row;

@@ -8,7 +8,7 @@ using CsvRow = QList<QByteArray>;
 
 // A row of a document and the line it starts on, from 1.
 struct CsvRecord {
-    int line = 0;
+    qint64 line = 0;  // a document may hold more than 2^31 lines
     CsvRow fields;
 };
 

@@ -25,6 +25,8 @@ QByteArray CsvReport(const RunResults& run) {
         heading << "would_delete"
                 << "would_send";
     }
+    heading << "command"
+            << "kind";
     QByteArray csv = CsvLine(heading);
     for (const DeviceOutcome& result : run.devices) {
         CsvRow row{QByteArray::number(result.device.row),
@@ -38,6 +40,7 @@ QByteArray CsvReport(const RunResults& run) {
         if (run.dryRun) {
             row << Lines(result.wouldDelete) << SendLines(result.wouldSend);
         }
+        row << run.command << run.kind;
         csv += CsvLine(row);
     }
     return csv;

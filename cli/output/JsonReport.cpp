@@ -57,6 +57,9 @@ QByteArray RunJson(const RunResults& run) {
                          {"summary", summary},
                          {"succeeded", AllSucceeded(run.devices)},
                          {"halted", run.halted}};
+    if (*run.kind) {
+        document["kind"] = run.kind;
+    }
     if (run.history) {
         QJsonArray changed;
         for (const QByteArray& address : run.history->changed) {
@@ -68,10 +71,12 @@ QByteArray RunJson(const RunResults& run) {
     return QJsonDocument(document).toJson();
 }
 
-QJsonObject JournalEntry(const char* command, const QString& list, const QByteArray& digest,
-                         const DeviceOutcome& result) {
-    QJsonObject entry{{"time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+QJsonObject JournalEntry(const char* command, const char* kind, const QString& list,
+                         const QByteArray& digest, const DeviceOutcome& result) {
+    QJsonObject entry{{"version", kOutputVersion},
+                      {"time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
                       {"command", command},
+                      {"kind", kind},
                       {"list", list},
                       {"digest", QString::fromLatin1(digest)}};
     const QJsonObject device = DeviceJson(result, false);

@@ -1,5 +1,7 @@
 #include "output/NagiosOutput.h"
 
+#include "common/TerminalText.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -48,8 +50,9 @@ NagiosReport NagiosCheck(const std::vector<DeviceOutcome>& results,
         if (result.outcome == Outcome::Reachable) {
             ++reachable;
         } else if (result.outcome == Outcome::NoAnswer) {
-            unreachableLines += result.device.entry.ipAddress + " unreachable (row " +
-                                QByteArray::number(result.device.row) + ")\n";
+            unreachableLines += EscapeControls(result.device.entry.ipAddress) +
+                                " unreachable (row " + QByteArray::number(result.device.row) +
+                                ")\n";
         } else {
             return NagiosFailure("the check was interrupted");
         }
@@ -69,5 +72,5 @@ NagiosReport NagiosCheck(const std::vector<DeviceOutcome>& results,
 }
 
 NagiosReport NagiosFailure(const QByteArray& why) {
-    return {NagiosUnknown, Line(NagiosUnknown, why)};
+    return {NagiosUnknown, Line(NagiosUnknown, EscapeControls(why))};
 }

@@ -35,6 +35,7 @@ struct RunResults {
     QString halted = {};  // why an emergency stop ended the run, or ""
     bool dryRun = false;  // the devices carry what the upgrade would delete and send
     std::optional<HistoryCommit> history = std::nullopt;
+    const char* kind = "";  // an upgrade's: "firmware" or "addressbook"
 };
 
 // The results as a table on stdout, or as the JSON document with json.
@@ -45,13 +46,15 @@ QByteArray RunJson(const RunResults& run);
 
 // A row per device: row, address, result, reason, detail, attempts, seconds,
 // bytes_sent, after a heading line; a dry run adds would_delete (a remote path
-// a line) and would_send (a remote path and its size a line).
+// a line) and would_send (a remote path and its size a line); command and kind
+// end every line, so that --resume knows what the report is of.
 QByteArray CsvReport(const RunResults& run);
 
-// The journal's line for a device that ended: the time, the command, the
-// list, the digest of what was sent, and the device as the JSON document has it.
-QJsonObject JournalEntry(const char* command, const QString& list, const QByteArray& digest,
-                         const DeviceOutcome& result);
+// The journal's line for a device that ended: the version, the time, the
+// command and its kind, the list, the digest of what was sent, and the device
+// as the JSON document has it.
+QJsonObject JournalEntry(const char* command, const char* kind, const QString& list,
+                         const QByteArray& digest, const DeviceOutcome& result);
 
 // The devices of a list as a JSON document, without their passwords.
 QByteArray DeviceListJson(const std::vector<Device>& devices);

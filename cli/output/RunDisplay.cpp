@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "common/Console.h"
-#include "output/TerminalText.h"
+#include "common/TerminalText.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "output/Report.h"
-#include "output/TerminalText.h"
+#include "common/TerminalText.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ void PrintDryRun(const std::vector<DeviceOutcome>& devices) {
 
 void PrintResults(const RunResults& run, bool json) {
     if (json) {
-        std::fputs(RunJson(run).constData(), stdout);
+        std::fputs(PrintableJson(RunJson(run), stdout).constData(), stdout);
         return;
     }
     std::printf("%-5s %-16s %-14s %-16s %8s %9s %12s\n", "row", "address", "result", "reason",

@@ -1,5 +1,7 @@
 #include "run/Interrupt.h"
 
+#include <poll.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -10,14 +12,34 @@ std::atomic<int> g_signal{0};
 
 extern "C" void OnInterrupt(int signal) { g_signal = signal; }
 
+// A write to a closed pipe or socket. Only the standard streams stop the run
+// (as `varnelctl … | head` ends); a device's connection that drops is that
+// transfer's failure, not a reason to stop the others.
+extern "C" void OnBrokenPipe(int signal) {
+    for (int fd : {1, 2}) {
+        struct pollfd stream {
+            fd, POLLOUT, 0
+        };
+        if (::poll(&stream, 1, 0) == 1 && (stream.revents & (POLLERR | POLLHUP))) {
+            g_signal = signal;
+        }
+    }
+}
+
+void Catch(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 void CatchInterrupts() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        Catch(signal, OnInterrupt);
+    }
+    Catch(SIGPIPE, OnBrokenPipe);
 }
 
 bool Interrupted() { return g_signal != 0; }

@@ -33,9 +33,8 @@ void Journal::Append(const QJsonObject& entry) {
     do {
         written = ::write(m_fd, line.constData(), static_cast<size_t>(line.size()));
     } while (written < 0 && errno == EINTR);
-    if (written != line.size()) {
-        std::fprintf(stderr, "varnelctl: the journal %s could not take a line: %s\n",
-                     QFile::encodeName(m_path).constData(),
-                     written < 0 ? std::strerror(errno) : "the disk is full");
+    if (written != line.size() && !m_failed.exchange(true)) {
+        PrintError("the journal " + m_path + " could not take every line: " +
+                   (written < 0 ? std::strerror(errno) : "the disk is full"));
     }
 }

@@ -8,6 +8,7 @@
 #include "common/CommandFiles.h"
 #include "common/CommandLine.h"
 #include "output/Csv.h"
+#include "output/Report.h"
 
 namespace {
 
@@ -15,25 +16,77 @@ namespace {
     throw CommandError{InputName(path) + " is not the report of an upgrade run: " + why};
 }
 
-std::vector<ReportedDevice> FromJson(const QString& path, const QByteArray& content) {
+// The command, the kind and the version must be the resuming run's own.
+void CheckOrigin(const QString& path, const QString& command, const QString& kind,
+                 const QJsonValue& version, const ResumingRun& run) {
+    if (command != "upgrade") {
+        NotAReport(path, command.isEmpty() ? QStringLiteral("it names no command")
+                                           : "it is the report of a " + command + " run");
+    }
+    if (kind != run.kind) {
+        NotAReport(path,
+                   "it is of " +
+                       (kind.isEmpty() ? QStringLiteral("no kind") : "a " + kind + " upgrade") +
+                       ", not of a " + run.kind + " one");
+    }
+    if (!version.isUndefined() && version.toInt(-1) != kOutputVersion) {
+        NotAReport(path, "its version " + QString::number(version.toDouble()) + " is unknown");
+    }
+}
+
+ReportedDevice FromObject(const QJsonObject& device) {
+    return {device["row"].toInt(), device["address"].toString().toLocal8Bit(),
+            device["result"].toString().toLatin1()};
+}
+
+RunRecord FromJson(const QString& path, const QByteArray& content, const ResumingRun& run) {
     QJsonParseError error;
     const QJsonObject document = QJsonDocument::fromJson(content, &error).object();
     if (error.error != QJsonParseError::NoError) {
         NotAReport(path, error.errorString());
     }
-    if (document.value("command").toString("upgrade") != "upgrade") {
-        NotAReport(path, "it is the report of a " + document["command"].toString() + " run");
+    if (document["version"].isUndefined()) {
+        NotAReport(path, "it has no version");
     }
-    std::vector<ReportedDevice> devices;
+    CheckOrigin(path, document["command"].toString(), document["kind"].toString(),
+                document["version"], run);
+    RunRecord record;
     for (const QJsonValue& value : document["devices"].toArray()) {
-        const QJsonObject device = value.toObject();
-        devices.push_back({device["row"].toInt(), device["address"].toString().toLocal8Bit(),
-                           device["result"].toString().toLatin1()});
+        record.devices.push_back(FromObject(value.toObject()));
     }
-    return devices;
+    return record;
 }
 
-std::vector<ReportedDevice> FromCsv(const QString& path, const QByteArray& content) {
+// A journal's lines of other lists are of other runs. A last line that a
+// power cut cut short is no device's record.
+RunRecord FromJournal(const QString& path, const QByteArray& content, const ResumingRun& run) {
+    const QList<QByteArray> lines = content.trimmed().split('\n');
+    std::map<int, ReportedDevice> last;
+    for (qsizetype at = 0; at < lines.size(); ++at) {
+        QJsonParseError error;
+        const QJsonObject line = QJsonDocument::fromJson(lines[at], &error).object();
+        if (error.error != QJsonParseError::NoError) {
+            if (at + 1 == lines.size() && at > 0) {
+                break;
+            }
+            NotAReport(path, QStringLiteral("line %1: %2").arg(at + 1).arg(error.errorString()));
+        }
+        if (line["list"].toString() != run.list) {
+            continue;
+        }
+        CheckOrigin(path, line["command"].toString(), line["kind"].toString(), line["version"],
+                    run);
+        const ReportedDevice device = FromObject(line);
+        last[device.row] = device;
+    }
+    RunRecord record{true, {}};
+    for (const auto& [row, device] : last) {
+        record.devices.push_back(device);
+    }
+    return record;
+}
+
+RunRecord FromCsv(const QString& path, const QByteArray& content, const ResumingRun& run) {
     const QList<CsvRecord> rows = ParseCsv(content);
     if (rows.isEmpty()) {
         NotAReport(path, "it is empty");
@@ -43,43 +96,58 @@ std::vector<ReportedDevice> FromCsv(const QString& path, const QByteArray& conte
     for (qsizetype i = 0; i < heading.size(); ++i) {
         column[heading[i].trimmed().toLower()] = i;
     }
-    for (const char* name : {"row", "address", "result"}) {
+    for (const char* name : {"row", "address", "result", "command", "kind"}) {
         if (!column.count(name)) {
             NotAReport(path, QString("it has no column ") + name);
         }
     }
-    std::vector<ReportedDevice> devices;
+    RunRecord record;
     for (qsizetype line = 1; line < rows.size(); ++line) {
         const CsvRow& row = rows[line].fields;
         const auto cell = [&row, &column](const char* name) {
             const qsizetype at = column[name];
-            return at < row.size() ? row[at] : QByteArray();
+            return at < row.size() ? row[at].trimmed() : QByteArray();
         };
-        devices.push_back({cell("row").toInt(), cell("address"), cell("result").trimmed()});
+        CheckOrigin(path, QString::fromLatin1(cell("command")), QString::fromLatin1(cell("kind")),
+                    QJsonValue(QJsonValue::Undefined), run);
+        record.devices.push_back({cell("row").toInt(), cell("address"), cell("result")});
     }
-    return devices;
+    return record;
+}
+
+// A journal is JSON lines, each a device; a report is one JSON document that
+// holds them all, or CSV.
+bool IsJournal(const QByteArray& content) {
+    QJsonParseError error;
+    const QJsonDocument first =
+        QJsonDocument::fromJson(content.left(content.indexOf('\n')), &error);
+    return error.error == QJsonParseError::NoError && first.isObject() &&
+           !first.object().contains("devices");
 }
 
 bool EndedWell(const QByteArray& result) { return result == "done" || result == "current"; }
 
 }  // namespace
 
-std::vector<ReportedDevice> ReadRunReport(const QString& path) {
+RunRecord ReadRunRecord(const QString& path, const ResumingRun& run) {
     const QByteArray content = ReadInput(path);
-    std::vector<ReportedDevice> devices =
-        content.trimmed().startsWith('{') ? FromJson(path, content) : FromCsv(path, content);
-    for (const ReportedDevice& device : devices) {
+    const QByteArray start = content.trimmed();
+    RunRecord record = IsJournal(start)        ? FromJournal(path, content, run)
+                       : start.startsWith('{') ? FromJson(path, content, run)
+                                               : FromCsv(path, content, run);
+    for (const ReportedDevice& device : record.devices) {
         if (device.row < 1 || device.result.isEmpty()) {
             NotAReport(path, "a device has no row number or no result");
         }
     }
-    return devices;
+    return record;
 }
 
-std::vector<Device> ResumeDevices(const std::vector<Device>& devices,
-                                  const std::vector<ReportedDevice>& report) {
+std::vector<Device> ResumeDevices(const std::vector<Device>& devices, const RunRecord& record) {
     std::map<int, const ReportedDevice*> again;
-    for (const ReportedDevice& reported : report) {
+    std::map<int, bool> recorded;
+    for (const ReportedDevice& reported : record.devices) {
+        recorded[reported.row] = true;
         if (!EndedWell(reported.result)) {
             again[reported.row] = &reported;
         }
@@ -90,19 +158,26 @@ std::vector<Device> ResumeDevices(const std::vector<Device>& devices,
     }
     std::vector<Device> resumed;
     QStringList changed;
+    for (const Device& device : devices) {
+        const auto reported = again.find(device.row);
+        if (reported == again.end()) {
+            if (record.journal && !recorded.count(device.row)) {
+                resumed.push_back(device);  // it never ended
+            }
+        } else if (device.entry.ipAddress != reported->second->address) {
+            changed << QStringLiteral("row %1 was %2 and is %3 now")
+                           .arg(device.row)
+                           .arg(QString::fromLocal8Bit(reported->second->address),
+                                QString::fromLocal8Bit(device.entry.ipAddress));
+        } else {
+            resumed.push_back(device);
+        }
+    }
     for (const auto& [row, reported] : again) {
-        const auto found = byRow.find(row);
-        if (found == byRow.end()) {
+        if (!byRow.count(row)) {
             changed << QStringLiteral("row %1 (%2) is not in the list")
                            .arg(row)
                            .arg(QString::fromLocal8Bit(reported->address));
-        } else if (found->second->entry.ipAddress != reported->address) {
-            changed << QStringLiteral("row %1 was %2 and is %3 now")
-                           .arg(row)
-                           .arg(QString::fromLocal8Bit(reported->address),
-                                QString::fromLocal8Bit(found->second->entry.ipAddress));
-        } else {
-            resumed.push_back(*found->second);
         }
     }
     if (!changed.isEmpty()) {

@@ -6,20 +6,34 @@
 
 #include "run/DeviceRun.h"
 
-// One device of an earlier run, as its report gives it.
+// One device of an earlier run, as its report or its journal gives it.
 struct ReportedDevice {
     int row = 0;
     QByteArray address;
     QByteArray result;
 };
 
-// The devices of a report that an upgrade run wrote: the CSV of --report or
-// the JSON document of --json. Throws CommandError for a file that cannot be
-// read or is neither.
-std::vector<ReportedDevice> ReadRunReport(const QString& path);
+// The upgrade that is to resume an earlier one.
+struct ResumingRun {
+    QString kind;  // "firmware" or "addressbook"
+    QString list;  // the list's name as the journal gives it
+};
 
-// The devices to work on again: those of the report whose result was neither
-// done nor current, taken from `devices` by row. Throws CommandError naming
-// every such device whose row is gone or holds another address now.
-std::vector<Device> ResumeDevices(const std::vector<Device>& devices,
-                                  const std::vector<ReportedDevice>& report);
+// What an earlier upgrade run left: its report (the CSV of --report or the
+// JSON document of --json), which names every device it worked on, or its
+// journal (--journal), where a device without a line never ended.
+struct RunRecord {
+    bool journal = false;
+    std::vector<ReportedDevice> devices;  // for a journal, each row's last line of the list
+};
+
+// Reads the report or the journal of an upgrade run of the same kind. Throws
+// CommandError for a file that cannot be read, is neither, is of another
+// command or kind, or of an unknown version.
+RunRecord ReadRunRecord(const QString& path, const ResumingRun& run);
+
+// The devices to work on again: those whose result was neither done nor
+// current, and for a journal those without a line, taken from `devices` by
+// row. Throws CommandError naming every such device whose row is gone or
+// holds another address now.
+std::vector<Device> ResumeDevices(const std::vector<Device>& devices, const RunRecord& record);

@@ -8,7 +8,8 @@ namespace {
 
 [[noreturn]] void Refuse(const QByteArray& step) {
     throw UsageError{"--waves takes counts and percentages such as 1,10%,100%, not " +
-                     QString::fromLocal8Bit(step)};
+                     (step.isEmpty() ? QStringLiteral("an empty step")
+                                     : QString::fromLocal8Bit(step))};
 }
 
 WaveStep ParseStep(const QByteArray& text) {

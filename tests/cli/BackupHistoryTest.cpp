@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -204,4 +206,30 @@ TEST_F(BookDiff, DamagedOrMissingBooksAndRevisionsAreErrors) {
         EXPECT_EQ(run.status, 2) << names.join(' ').toStdString();
         EXPECT_FALSE(run.err.isEmpty()) << names.join(' ').toStdString();
     }
+}
+
+// A backup killed during its commit leaves git's lock on the branch. The next
+// night removes it and commits; a commit that fails (a lock of a git command
+// under way) fails the run, not its start.
+TEST_F(BackupHistory, AStaleLockDoesNotEndTheHistory) {
+    const QString folder = dir.filePath("backups");
+    ASSERT_EQ(RunCtl({"backup", List(), "--to", folder, "--git"}).status, 0);
+    const QString branch = QString::fromLatin1(Git(folder, {"symbolic-ref", "HEAD"}));
+    const QString lock = folder + "/.git/" + branch + ".lock";
+
+    ASSERT_TRUE(WriteFile(lock, ""));
+    SetBook(4, Book(4, {{"10.1.0.9", 1720, "900"}}));
+    const Finished busy = RunCtl({"backup", List(), "--to", folder, "--git"});
+    EXPECT_EQ(busy.status, 1) << busy.err.constData();
+    EXPECT_EQ(Git(folder, {"rev-list", "--count", "HEAD"}), "1");
+
+    QFile file(lock);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+    const Finished next = RunCtl({"backup", List(), "--to", folder, "--git"});
+    EXPECT_EQ(next.status, 0) << next.err.constData();
+    EXPECT_TRUE(next.err.contains("removed " + lock.toLocal8Bit())) << next.err.constData();
+    EXPECT_EQ(Git(folder, {"rev-list", "--count", "HEAD"}), "2");
 }

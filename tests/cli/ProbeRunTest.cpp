@@ -1,14 +1,18 @@
 // check over whole lists, and the right to send pings at all.
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 
 #include "Ctl.h"
 #include "support/TestFiles.h"
@@ -78,4 +82,55 @@ TEST(CtlProbes, NoCoreDumps) {
         << text.constData();
     waiting.closeWriteChannel();
     waiting.waitForFinished(10000);
+}
+
+namespace {
+
+// The capability sets of a running process, as /proc shows them.
+QByteArray Capabilities(qint64 pid, const QByteArray& set) {
+    for (const QByteArray& line : ReadFile(QString("/proc/%1/status").arg(pid)).split('\n')) {
+        if (line.startsWith(set + ":")) {
+            return line.mid(set.size() + 1).trimmed();
+        }
+    }
+    return {};
+}
+
+bool HoldsNetRaw(const QByteArray& hex) { return (hex.toULongLong(nullptr, 16) >> 13) & 1; }
+
+}  // namespace
+
+// As ping does: the ICMP socket is opened first, and cap_net_raw is gone for
+// the rest of the run, which still pings through that socket.
+TEST(CtlProbes, TheRightToOpenRawSocketsIsGivenUpOnceTheSocketIsOpen) {
+    QTemporaryDir dir;
+    const QString list = WriteList(dir.filePath("list.vgl"), {"127.0.0.1"});
+    QProcess waiting;
+    waiting.start(VARNELCTL, {"devices", list, "import", "-"});
+    ASSERT_TRUE(waiting.waitForStarted());
+    const QString syscall = QString("/proc/%1/syscall").arg(waiting.processId());
+    // Blocked in read(0, …): past its start, waiting for the list to import.
+    const QByteArray reading = QByteArray::number(SYS_read) + " 0x0 ";
+    for (int waited = 0; !ReadFile(syscall).startsWith(reading) && waited < 600; ++waited) {
+        QThread::msleep(50);
+    }
+    ASSERT_TRUE(ReadFile(syscall).startsWith(reading)) << ReadFile(syscall).constData();
+    EXPECT_FALSE(HoldsNetRaw(Capabilities(waiting.processId(), "CapEff")));
+    EXPECT_FALSE(HoldsNetRaw(Capabilities(waiting.processId(), "CapPrm")));
+    EXPECT_FALSE(HoldsNetRaw(Capabilities(waiting.processId(), "CapBnd")));
+    QStringList sockets;
+    for (const QFileInfo& fd : QDir(QString("/proc/%1/fd").arg(waiting.processId()))
+                                   .entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+        sockets << fd.symLinkTarget();
+    }
+    const QByteArray raw = ReadFile(QString("/proc/%1/net/raw").arg(waiting.processId()));
+    EXPECT_TRUE(std::any_of(sockets.begin(), sockets.end(), [&raw](const QString& socket) {
+        const QString inode = socket.section('[', 1).section(']', 0, 0);
+        return !inode.isEmpty() && raw.contains(" " + inode.toLatin1() + " ");
+    })) << sockets.join(' ').toStdString();
+    waiting.closeWriteChannel();
+    ASSERT_TRUE(waiting.waitForFinished(30000));
+
+    const Finished check = RunCtl({"check", list, "-q"});
+    EXPECT_EQ(check.status, 0) << check.err.constData();
 }

@@ -29,8 +29,9 @@ protected:
     std::vector<ReportedDevice> Read(const QByteArray& content) {
         const QString path = dir.filePath("report");
         EXPECT_TRUE(WriteFile(path, content));
-        return ReadRunReport(path);
+        return ReadRunRecord(path, firmware).devices;
     }
+    const ResumingRun firmware{"firmware", "/srv/north.vgl"};
     QTemporaryDir dir;
 };
 
@@ -38,11 +39,11 @@ protected:
 
 TEST_F(Resume, CsvAndJsonReportsGiveTheSameDevices) {
     const auto csv = Read(
-        "row,address,result,reason,detail,attempts,seconds,bytes_sent\r\n"
-        "1,10.0.0.1,done,,,1,0.5,100\r\n"
-        "2,10.0.0.2,ftp-failed,login-refused,,1,0.1,0\r\n"
-        "4,10.0.0.4,not-reached,halted,,0,0,0\r\n");
-    const auto json = Read(R"({"version": 1, "command": "upgrade", "devices": [
+        "row,address,result,reason,detail,attempts,seconds,bytes_sent,command,kind\r\n"
+        "1,10.0.0.1,done,,,1,0.5,100,upgrade,firmware\r\n"
+        "2,10.0.0.2,ftp-failed,login-refused,,1,0.1,0,upgrade,firmware\r\n"
+        "4,10.0.0.4,not-reached,halted,,0,0,0,upgrade,firmware\r\n");
+    const auto json = Read(R"({"version": 1, "command": "upgrade", "kind": "firmware", "devices": [
         {"row": 1, "address": "10.0.0.1", "result": "done"},
         {"row": 2, "address": "10.0.0.2", "result": "ftp-failed"},
         {"row": 4, "address": "10.0.0.4", "result": "not-reached"}]})");
@@ -53,11 +54,31 @@ TEST_F(Resume, CsvAndJsonReportsGiveTheSameDevices) {
         EXPECT_EQ(csv[i].address, json[i].address);
         EXPECT_EQ(csv[i].result, json[i].result);
     }
-    // An older report without reasons, its columns found by name.
-    const auto old = Read("row,address,result,attempts\n3,10.0.0.3,unreachable,2\n");
-    ASSERT_EQ(old.size(), 1u);
-    EXPECT_EQ(old[0].address, "10.0.0.3");
-    EXPECT_EQ(old[0].result, "unreachable");
+    // Columns are found by name.
+    const auto other =
+        Read("kind,result,row,address,command\nfirmware,unreachable,3,10.0.0.3,upgrade\n");
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0].address, "10.0.0.3");
+    EXPECT_EQ(other[0].result, "unreachable");
+}
+
+// A journal after a kill: each device's last line of this list counts, and
+// a device without one never ended; a line cut short at the end is nobody's.
+TEST_F(Resume, AJournalRedoesWhatDidNotEnd) {
+    const QByteArray line =
+        R"({"version":1,"command":"upgrade","kind":"firmware","list":"%1","row":%2,"address":"10.0.0.%2","result":"%3"})";
+    const auto entry = [&](const char* list, int row, const char* result) {
+        return QString::fromLatin1(line).arg(list).arg(row).arg(result).toLatin1() + '\n';
+    };
+    const QString path = dir.filePath("fleet.jsonl");
+    ASSERT_TRUE(WriteFile(
+        path, entry("/srv/north.vgl", 1, "ftp-failed") + entry("/srv/south.vgl", 2, "done") +
+                  entry("/srv/north.vgl", 3, "done") + entry("/srv/north.vgl", 1, "done") +
+                  entry("/srv/north.vgl", 4, "unreachable") + R"({"version":1,"command":"upgr)"));
+    const RunRecord record = ReadRunRecord(path, firmware);
+    EXPECT_TRUE(record.journal);
+    const auto devices = List({"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5"});
+    EXPECT_EQ(Rows(ResumeDevices(devices, record)), (std::vector<int>{2, 4, 5}));
 }
 
 TEST_F(Resume, OnlyTheDevicesThatDidNotEndWell) {
@@ -67,18 +88,19 @@ TEST_F(Resume, OnlyTheDevicesThatDidNotEndWell) {
                                                 {3, "10.0.0.3", "current"},
                                                 {4, "10.0.0.4", "not-reached"},
                                                 {5, "10.0.0.5", "done"}};
-    EXPECT_EQ(Rows(ResumeDevices(devices, report)), (std::vector<int>{2, 4}));
+    EXPECT_EQ(Rows(ResumeDevices(devices, {false, report})), (std::vector<int>{2, 4}));
     // Rows of the list that the report does not hold stay out.
-    EXPECT_EQ(Rows(ResumeDevices(devices, {{3, "10.0.0.3", "unreachable"}})),
+    EXPECT_EQ(Rows(ResumeDevices(devices, {false, {{3, "10.0.0.3", "unreachable"}}})),
               (std::vector<int>{3}));
 }
 
 TEST_F(Resume, ChangedAddressesAreRefusedByName) {
     const auto devices = List({"10.0.0.1", "10.0.0.9"});
     try {
-        ResumeDevices(devices, {{1, "10.0.0.1", "ftp-failed"},
-                                {2, "10.0.0.2", "ftp-failed"},
-                                {3, "10.0.0.3", "unreachable"}});
+        ResumeDevices(devices, {false,
+                                {{1, "10.0.0.1", "ftp-failed"},
+                                 {2, "10.0.0.2", "ftp-failed"},
+                                 {3, "10.0.0.3", "unreachable"}}});
         FAIL() << "a changed list was taken";
     } catch (const CommandError& e) {
         EXPECT_TRUE(e.text.contains("row 2 was 10.0.0.2 and is 10.0.0.9 now"))
@@ -86,16 +108,30 @@ TEST_F(Resume, ChangedAddressesAreRefusedByName) {
         EXPECT_TRUE(e.text.contains("row 3 (10.0.0.3) is not in the list")) << e.text.toStdString();
     }
     // A changed device that ended done is of no concern.
-    EXPECT_EQ(Rows(ResumeDevices(devices, {{2, "10.0.0.2", "done"}})), std::vector<int>{});
+    EXPECT_EQ(Rows(ResumeDevices(devices, {false, {{2, "10.0.0.2", "done"}}})), std::vector<int>{});
 }
 
-TEST_F(Resume, WhatIsNotAnUpgradeReportIsRefused) {
-    for (const QByteArray& content :
-         {QByteArray(""), QByteArray("address,user,password\n10.0.0.1,admin,x\n"),
-          QByteArray("{\"command\": \"backup\", \"devices\": []}"), QByteArray("{ broken"),
-          QByteArray("row,address,result\nx,10.0.0.1,done\n"),
-          QByteArray("row,address,result\n1,10.0.0.1,\n")}) {
+// Reports of other commands, of the other kind of upgrade, or of an unknown
+// version.
+TEST_F(Resume, WhatIsNotAReportOfThisKindOfUpgradeIsRefused) {
+    const QByteArray heading = "row,address,result,command,kind\n";
+    for (
+        const QByteArray& content :
+        {QByteArray(""), QByteArray("address,user,password\n10.0.0.1,admin,x\n"),
+         QByteArray(R"({"version": 1, "command": "backup", "devices": []})"),
+         QByteArray(
+             R"({"version": 1, "command": "upgrade", "kind": "addressbook", "devices": []})"),
+         QByteArray(R"({"version": 2, "command": "upgrade", "kind": "firmware", "devices": []})"),
+         QByteArray(R"({"command": "upgrade", "kind": "firmware", "devices": []})"),
+         QByteArray("{ broken"), QByteArray("row,address,result\n1,10.0.0.1,done\n"),
+         heading + "1,10.0.0.1,done,backup,\n", heading + "1,10.0.0.1,reachable,check,\n",
+         heading + "1,10.0.0.1,done,upgrade,addressbook\n",
+         heading + "x,10.0.0.1,done,upgrade,firmware\n", heading + "1,10.0.0.1,,upgrade,firmware\n",
+         QByteArray(
+             R"({"version":1,"command":"upgrade","kind":"addressbook","list":"/srv/north.vgl","row":1,"address":"10.0.0.1","result":"done"})"
+             "\n"
+             R"({"version":3,"command":"upgrade","kind":"firmware","list":"/srv/north.vgl","row":1,"address":"10.0.0.1","result":"done"})")}) {
         EXPECT_THROW(Read(content), CommandError) << content.constData();
     }
-    EXPECT_THROW(ReadRunReport(dir.filePath("missing.csv")), CommandError);
+    EXPECT_THROW(ReadRunRecord(dir.filePath("missing.csv"), firmware), CommandError);
 }

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <map>
 #include <memory>
 #include <set>
@@ -387,4 +389,43 @@ TEST_F(Rollout, BadRolloutOptionsAreRefusedBeforeAnyDevice) {
             << options.join(' ').toStdString();
     }
     EXPECT_TRUE(devices.Commands("127.0.4.2").isEmpty());
+}
+
+// A run killed outright (SIGKILL, the out-of-memory killer, a power cut)
+// leaves only its journal: resuming from it redoes the devices that never
+// ended, and no other.
+TEST_F(Rollout, AfterAKillTheJournalResumesExactlyTheUnfinishedDevices) {
+    SimDevices devices(
+        {"127.0.4.2", "127.0.4.3", "127.0.4.4,throttle=1000", "127.0.4.5,throttle=1000"});
+    ASSERT_TRUE(devices.ready());
+    const QString list = List({"127.0.4.2", "127.0.4.3", "127.0.4.4", "127.0.4.5"});
+    const QString journal = dir.filePath("journal.jsonl");
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VARNEL_PASSWORD", "admin");
+    run.setProcessEnvironment(environment);
+    run.start(VARNELCTL,
+              {"upgrade", list, "--firmware", firmware, "--journal", journal, "-j", "1"});
+    ASSERT_TRUE(run.waitForStarted());
+    for (int waited = 0; ReadFile(journal).count('\n') < 2 && waited < 300; ++waited) {
+        QThread::msleep(100);
+    }
+    ::kill(static_cast<pid_t>(run.processId()), SIGKILL);
+    ASSERT_TRUE(run.waitForFinished(15000));
+    ASSERT_EQ(ReadFile(journal).count('\n'), 2);
+
+    std::map<QString, int> commands;
+    for (const char* done : {"127.0.4.2", "127.0.4.3"}) {
+        commands[done] = devices.Commands(done).size();
+    }
+    const Finished resumed =
+        RunCtl({"upgrade", list, "--firmware", firmware, "--resume", journal, "--json"});
+    EXPECT_EQ(resumed.status, 0) << resumed.err.constData();
+    EXPECT_EQ(Field(Devices(resumed), "row"), (QStringList{"3", "4"}));
+    for (const auto& [address, count] : commands) {
+        EXPECT_EQ(devices.Commands(address).size(), count) << address.toStdString();
+    }
+    // An address book run does not resume from a firmware run's journal.
+    const Finished other = RunCtl({"upgrade", list, "--address-book", list, "--resume", journal});
+    EXPECT_EQ(other.status, 2);
 }

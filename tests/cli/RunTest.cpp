@@ -66,11 +66,12 @@ TEST_F(Ctl, UpgradeReportsAgreeWithTheDevices) {
 
     const QList<QByteArray> lines = ReadFile(report).trimmed().split('\n');
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[0].trimmed(), "row,address,result,reason,detail,attempts,seconds,bytes_sent");
+    EXPECT_EQ(lines[0].trimmed(),
+              "row,address,result,reason,detail,attempts,seconds,bytes_sent,command,kind");
     for (int i = 0; i < 3; ++i) {
         const QList<QByteArray> fields = lines[i + 1].trimmed().split(',');
         const QJsonObject device = results[i].toObject();
-        ASSERT_EQ(fields.size(), 8);
+        ASSERT_EQ(fields.size(), 10);
         EXPECT_EQ(fields[0].toInt(), device["row"].toInt());
         EXPECT_EQ(fields[1], device["address"].toString().toLatin1());
         EXPECT_EQ(fields[2], device["result"].toString().toLatin1());
@@ -78,6 +79,8 @@ TEST_F(Ctl, UpgradeReportsAgreeWithTheDevices) {
         EXPECT_EQ(fields[4], device["detail"].toString().toLatin1());
         EXPECT_EQ(fields[5].toInt(), device["attempts"].toInt());
         EXPECT_EQ(fields[7].toLongLong(), device["bytes_sent"].toInteger());
+        EXPECT_EQ(fields[8], "upgrade");
+        EXPECT_EQ(fields[9], "firmware");
     }
     const QJsonObject document = QJsonDocument::fromJson(run.out).object();
     EXPECT_EQ(document["version"].toInt(), 1);
@@ -200,8 +203,9 @@ TEST_F(Ctl, StandardInputAndOutput) {
     const Finished check = RunCtl({"check", "-", "--report", "-"}, WithInput(list));
     EXPECT_EQ(check.status, 0) << check.err.constData();
     EXPECT_TRUE(
-        check.out.startsWith("row,address,result,reason,detail,attempts,seconds,bytes_sent\r\n"
-                             "1,127.0.2.2,reachable,,,1,"))
+        check.out.startsWith(
+            "row,address,result,reason,detail,attempts,seconds,bytes_sent,command,kind\r\n"
+            "1,127.0.2.2,reachable,,,1,"))
         << check.out.constData();
 
     const Finished upgrade =

@@ -94,13 +94,53 @@ TEST_F(CtlSignal, CtrlCEndsAShellLoop) {
     EXPECT_EQ(ReadFile(started), "1\n");
 }
 
-TEST_F(CtlSignal, SigtermEndsBySigterm) {
-    QProcess process;
-    process.start(VARNELCTL, {"backup", list, "--to", dir.filePath("b"), "-q"});
-    ASSERT_TRUE(process.waitForStarted());
-    QThread::msleep(1000);
-    process.terminate();
-    ASSERT_TRUE(process.waitForFinished(15000));
-    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(process.exitCode(), SIGTERM);
+// SIGTERM, and a hang-up as a dropped SSH session sends it.
+TEST_F(CtlSignal, SigtermAndSighupStopCleanlyAndEndByTheirSignal) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        const QString report = dir.filePath(QString("report-%1.csv").arg(signal));
+        const qsizetype before = devices->Arguments("127.0.2.12", "RETR").size();
+        QProcess process;
+        process.start(VARNELCTL,
+                      {"backup", list, "--to", dir.filePath("b"), "-q", "--report", report});
+        ASSERT_TRUE(process.waitForStarted());
+        // Once the first book is on its way, the run is under way.
+        for (int waited = 0;
+             devices->Arguments("127.0.2.12", "RETR").size() == before && waited < 600; ++waited) {
+            QThread::msleep(50);
+        }
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(15000));
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(process.exitCode(), signal);
+        EXPECT_EQ(ReadFile(report).count('\n'), 4) << signal;
+    }
+}
+
+// `varnelctl … 2>&1 | head -1`: the first device's line meets a closed pipe,
+// and the run stops as for Ctrl-C, with the report written.
+TEST_F(CtlSignal, AClosedOutputPipeStopsCleanlyAndEndsBySigpipe) {
+    ASSERT_TRUE(WriteFile(devices->Path("127.0.2.12", "RFA/Addrbook.cpe"), "small"));
+    const QString report = dir.filePath("report.csv");
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        ::dup2(pipe[1], 1);
+        ::dup2(pipe[1], 2);
+        ::close(pipe[0]);
+        setenv("VARNEL_PASSWORD", "admin", 1);
+        execl(VARNELCTL, VARNELCTL, "backup", list.toLocal8Bit().constData(), "--to",
+              dir.filePath("b").toLocal8Bit().constData(), "-j", "1", "--report",
+              report.toLocal8Bit().constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(128 + WTERMSIG(status), 141);
+    const QByteArray written = ReadFile(report);
+    EXPECT_EQ(written.count('\n'), 4) << written.constData();
+    EXPECT_TRUE(written.contains("127.0.2.14,not-reached")) << written.constData();
 }

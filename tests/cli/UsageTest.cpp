@@ -56,9 +56,15 @@ TEST_F(CtlUsage, BadUsageAndUnreadableFilesExit2) {
         {{"check", dir.filePath("other.vgl")}, "VGL Format not recognized!"},
         {{"check", List(), List()}, "unexpected argument"},
         {{"check", List(), "--jobs", "0"}, "--jobs"},
-        {{"check", List(), "--only", "2"}, "no rows 2 in a list of 1"},
+        {{"check", List(), "--only", "2"}, "no row 2 in a list of 1"},
+        {{"check", List(), "--only", "1,1-3"}, "no rows 2-3 in a list of 1"},
+        {{"check", List(), "--only", "3-1"}, "3-1 is a reversed range; write 1-3"},
         {{"upgrade", List()}, "either --firmware DIR or --address-book FILE"},
         {{"upgrade", List(), "--firmware", dir.path(), "--address-book", List()}, "either"},
+        {{"upgrade", List(), "--firmware", dir.path(), "--waves", ""}, "not an empty step"},
+        // One device: no rows to choose, nothing to do at once.
+        {{"download", "127.0.0.1", "-o", dir.filePath("b.cpe"), "-j", "2"}, "-j"},
+        {{"download", "127.0.0.1", "-o", dir.filePath("b.cpe"), "--only", "1"}, "--only"},
     };
     for (const Case& c : cases) {
         const Finished run = RunCtl(c.arguments);

@@ -1,6 +1,8 @@
 // Saving whole files: modes, read-only files and folders, links, leftovers.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,6 +127,114 @@ TEST_F(AtomicWrite, LinkChainsLeadToTheRealFile) {
     ASSERT_TRUE(QFile::link(Path("loop-a"), Path("loop-b")));
     ASSERT_TRUE(QFile::link(Path("loop-b"), Path("loop-a")));
     EXPECT_THROW(WriteFileAtomically(Path("loop-a"), "x"), FileError);
+}
+
+// fs.protected_symlinks, whatever the kernel's own setting: in a folder that
+// every user may write and only owners may delete from, root follows no link
+// of another user's.
+TEST_F(AtomicWrite, LinksAnotherUserPlantedInASharedFolderAreNotFollowed) {
+    SetMode(dir.path(), 0755);
+    struct Case {
+        mode_t folderMode;
+        uid_t linkOwner;
+        bool followed;
+    } cases[] = {
+        {01777, 65534, false},  // /tmp, a link of another user's
+        {01777, 0, true},       // the caller's own, who is also the folder's owner
+        {0777, 65534, true},    // not sticky: whoever may write it may replace the file anyway
+        {01755, 65534, true},   // sticky, but only its owner writes it
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString shared = Path(QString("shared-%1").arg(n++));
+        ASSERT_TRUE(QDir().mkdir(shared));
+        SetMode(shared, c.folderMode);
+        const QString real = Path(QString("victim-%1").arg(n));
+        const QString link = shared + "/book.cpe";
+        ASSERT_TRUE(QFile::link(real, link));
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), c.linkOwner, c.linkOwner), 0);
+        if (c.followed) {
+            WriteFileAtomically(link, "device bytes");
+            EXPECT_EQ(ReadFile(real), "device bytes") << n;
+            continue;
+        }
+        EXPECT_EQ(FailureOf([&] { CheckWritable(link); }), FileError::Kind::UntrustedLink);
+        EXPECT_EQ(FailureOf([&] { WriteFileAtomically(link, "device bytes"); }),
+                  FileError::Kind::UntrustedLink);
+        EXPECT_FALSE(QFile::exists(real)) << n;
+        EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                         QDir::NoDotAndDotDot),
+                  QStringList{"book.cpe"});
+    }
+}
+
+TEST_F(AtomicWrite, AReplacedFileKeepsItsOwnerAndGroup) {
+    SetMode(dir.path(), 0777);
+    const QString shared = Path("shared.vgl");
+    ASSERT_TRUE(WriteFile(shared, "old"));
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 65534, 100), 0);
+    SetMode(shared, 0660);
+    WriteFileAtomically(shared, "by root", FileMode::PrivateIfNew);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 100u);
+    EXPECT_EQ(info.st_mode & 07777, 0660u);
+
+    // A user who may not give a file a group of which they are not a member
+    // rewrites it in place, so that the group keeps it.
+    const ino_t inode = InodeOf(shared);
+    EXPECT_EQ(AsNobody([&] {
+                  WriteFileAtomically(shared, "by nobody", FileMode::PrivateIfNew);
+                  return 0;
+              }),
+              0);
+    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &info), 0);
+    EXPECT_EQ(info.st_gid, 100u);
+    EXPECT_EQ(InodeOf(shared), inode);
+    EXPECT_EQ(ReadFile(shared), "by nobody");
+}
+
+// A small file system of its own, in a mount namespace of the child's, so
+// that nothing outlives the test.
+TEST_F(AtomicWrite, AFullDiskLeavesAFileInAReadOnlyFolderAsItWas) {
+    SetMode(dir.path(), 0755);
+    const QString mountPoint = Path("small");
+    ASSERT_TRUE(QDir().mkdir(mountPoint));
+    const QByteArray earlier(20000, 'e');
+    const pid_t child = fork();
+    if (child == 0) {
+        const QByteArray root = QFile::encodeName(mountPoint);
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+            ::mount("tmpfs", root.constData(), "tmpfs", 0, "size=64k") != 0) {
+            _exit(100);
+        }
+        const QString folder = mountPoint + "/locked";
+        const QString file = folder + "/list.vgl";
+        QDir().mkdir(folder);
+        if (!WriteFile(file, earlier) ||
+            ::chown(QFile::encodeName(file).constData(), 65534, 65534) != 0) {
+            _exit(101);
+        }
+        ::chmod(QFile::encodeName(folder).constData(), 0555);
+        WriteFile(mountPoint + "/filler", QByteArray(1 << 20, 'f'));  // fills the rest
+        const int status = AsNobody([&] {
+            try {
+                WriteFileAtomically(file, QByteArray(30000, 'n'));
+            } catch (const FileError& e) {
+                const bool told = e.kind() == FileError::Kind::NoSpace &&
+                                  e.Report().contains("The earlier file is kept");
+                return told ? 0 : 1;
+            }
+            return 2;
+        });
+        _exit(status != 0 ? status : ReadFile(file) == earlier ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(AtomicWrite, WritableFileInAReadOnlyFolderIsWrittenInPlace) {

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -37,21 +38,29 @@ int ReplyIdentifier(const QByteArray& packet) {
 
 TEST(PingRelay, SendsOnlyEchoRequestsOfASensibleSizeToUnicastAddresses) {
     const QByteArray echo = probe::BuildEchoRequest(7, 0);
+    // An ICMP message with its checksum, so that only the case's point counts.
+    const auto icmp = [](QByteArray message) {
+        if (message.size() >= 4) {
+            message[2] = message[3] = 0;
+            qToLittleEndian<uint16_t>(probe::InternetChecksum(message), message.data() + 2);
+        }
+        return message;
+    };
     const struct {
         QByteArray message;
         bool relayed;
     } cases[] = {
         {Bytes("7f000001") + echo, true},
         {Bytes("0a000007") + echo, true},
-        {Bytes("7f000001") + Bytes("0800") + QByteArray(1022, 'x'), true},
-        {Bytes("7f000001") + Bytes("0800") + QByteArray(1023, 'x'), false},  // too long
-        {Bytes("7f000001") + Bytes("08000000000000"), false},                // no whole header
-        {Bytes("7f000001") + Bytes("0d00") + echo.mid(2), false},            // timestamp request
-        {Bytes("7f000001") + Bytes("0801") + echo.mid(2), false},            // another code
-        {Bytes("7f000001") + Bytes("0000") + echo.mid(2), false},            // a reply
-        {Bytes("e0000001") + echo, false},                                   // multicast
-        {Bytes("ffffffff") + echo, false},                                   // broadcast
-        {Bytes("00000000") + echo, false},                                   // this network
+        {Bytes("7f000001") + icmp(Bytes("0800") + QByteArray(1022, 'x')), true},
+        {Bytes("7f000001") + icmp(Bytes("0800") + QByteArray(1023, 'x')), false},  // too long
+        {Bytes("7f000001") + icmp(Bytes("08000000000000")), false},  // no whole header
+        {Bytes("7f000001") + icmp(Bytes("0d00") + echo.mid(2)), false},  // timestamp request
+        {Bytes("7f000001") + icmp(Bytes("0801") + echo.mid(2)), false},  // another code
+        {Bytes("7f000001") + icmp(Bytes("0000") + echo.mid(2)), false},  // a reply
+        {Bytes("e0000001") + echo, false},                                 // multicast
+        {Bytes("ffffffff") + echo, false},                                 // broadcast
+        {Bytes("00000000") + echo, false},                                 // this network
         {Bytes("7f0000"), false},
     };
     for (const auto& [message, relayed] : cases) {
@@ -71,6 +80,83 @@ TEST(PingRelay, PassesBackOnlyEchoReplies) {
     QByteArray tcp = header + reply;
     tcp[9] = 6;
     EXPECT_EQ(ReplyIdentifier(tcp), -1);
+}
+
+TEST(PingRelay, RelaysOnlyRequestsWhoseChecksumHolds) {
+    const QByteArray request = Bytes("7f000001") + probe::BuildEchoRequest(7, 0);
+    EXPECT_TRUE(MayRelay(request));
+    for (const int at : {6, 7, 20, 51}) {  // the checksum itself, and the payload
+        QByteArray damaged = request;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+        EXPECT_FALSE(MayRelay(damaged)) << at;
+    }
+    // A new identifier comes with its checksum.
+    QByteArray renamed = request;
+    SetIdentifier(reinterpret_cast<uint8_t*>(renamed.data()) + kAddressSize, renamed.size() - 4,
+                  0x9999);
+    EXPECT_TRUE(MayRelay(renamed));
+    EXPECT_EQ(Identifier(reinterpret_cast<const uint8_t*>(renamed.constData()) + 4), 0x9999);
+}
+
+// The relay's identifiers: unique in flight, each passing back one reply, from
+// the address asked, under the caller's own identifier.
+TEST(PingRelay, PassesBackOnlyTheReplyToItsOwnIdentifierFromTheAddressAsked) {
+    const uint32_t asked = htonl(0x0a000001), other = htonl(0x0a000002);
+    Caller caller;
+    const int64_t now = 1'000'000'000;
+    const uint16_t first = caller.Send(asked, 7, 500, now);
+    const uint16_t second = caller.Send(asked, 7, 500, now);
+    EXPECT_EQ(first, 500);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(caller.Reply(7, asked, now), -1);  // the caller's identifier is not on the wire
+    EXPECT_EQ(caller.Reply(first, other, now), -1);
+    EXPECT_EQ(caller.Reply(first, asked, now), 7);
+    EXPECT_EQ(caller.Reply(first, asked, now), -1);  // once
+    EXPECT_EQ(caller.InFlight(), 1u);
+    // A reply later than the relay waits finds nothing.
+    EXPECT_EQ(caller.Reply(second, asked, now + kReplyWaitNs), -1);
+    EXPECT_EQ(caller.InFlight(), 0u);
+    const uint16_t wrapped = caller.Send(asked, 8, 0xFFFF, now + kReplyWaitNs);
+    EXPECT_EQ(caller.Send(asked, 8, 0xFFFF, now + kReplyWaitNs), static_cast<uint16_t>(wrapped + 1));
+}
+
+TEST(PingRelay, KeepsACallerToPingsPace) {
+    const uint32_t address = htonl(0x0a000001);
+    Caller caller;
+    int64_t now = 5'000'000'000;
+    // A burst, then one request per interval.
+    for (int sent = 0; sent < kBurst; ++sent) {
+        ASSERT_TRUE(caller.MaySend(now)) << sent;
+        caller.Send(address, 1, 0, now);
+    }
+    EXPECT_FALSE(caller.MaySend(now));
+    EXPECT_GT(caller.Wait(now), 0);
+    EXPECT_LE(caller.Wait(now), kIntervalNs + 1);
+    EXPECT_FALSE(caller.MaySend(now + kIntervalNs / 2));
+    EXPECT_TRUE(caller.MaySend(now + kIntervalNs));
+    // Sent on time for long, never faster than one per interval on average.
+    int sent = 0;
+    const int64_t start = now;
+    for (; now < start + 100 * kIntervalNs; now += kIntervalNs / 4) {
+        for (; caller.MaySend(now); ++sent) {
+            caller.Reply(caller.Send(address, 1, 0, now), address, now);
+        }
+    }
+    EXPECT_LE(sent, 100);
+    EXPECT_GE(sent, 99);
+    // Unanswered requests in flight hold the caller back until they expire.
+    Caller silent;
+    now = 0;
+    size_t inFlight = 0;
+    for (; now < kReplyWaitNs / 2; now += kIntervalNs) {
+        if (silent.MaySend(now)) {
+            silent.Send(address, 1, static_cast<uint16_t>(inFlight++), now);
+        }
+    }
+    EXPECT_EQ(silent.InFlight(), kMaxInFlight);
+    EXPECT_FALSE(silent.MaySend(now));
+    EXPECT_GE(silent.Wait(now), kReplyWaitNs / 2);
+    EXPECT_TRUE(silent.MaySend(kReplyWaitNs + kIntervalNs * kBurst));
 }
 
 namespace {
@@ -158,13 +244,14 @@ int PingThroughTheRelay(const std::string& relay) {
         NextReply(channel) != kAsked) {
         return 2;
     }
-    // Replies to others' requests stay with the relay; replies to ours pass.
+    // Replies that the relay did not ask for stay with it, even those that
+    // carry the caller's own identifier.
     for (uint16_t identifier : {kForeign, kAsked}) {
         const QByteArray reply = Message(0, identifier);
         ::sendto(observer, reply.constData(), reply.size(), 0,
                  reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback);
     }
-    if (NextReply(channel) != kAsked) {
+    if (NextReply(channel) != -1) {
         return 3;
     }
     // Only echo requests go out.
@@ -175,6 +262,24 @@ int PingThroughTheRelay(const std::string& relay) {
     SendTo(channel, request.constData(), request.size(), loopback);
     if (NextOutgoingType(observer) != 8) {
         return 4;
+    }
+    // A flood leaves at ping's pace: the requests after the first burst no
+    // faster than one per interval.
+    while (NextOutgoingType(observer) != -1) {
+    }
+    constexpr int kFlood = 100;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFlood; ++i) {
+        SendTo(channel, request.constData(), request.size(), loopback);
+    }
+    for (int i = 0; i < kFlood; ++i) {
+        if (NextOutgoingType(observer) != 8) {
+            return 5;
+        }
+    }
+    if (std::chrono::steady_clock::now() - start <
+        std::chrono::nanoseconds((kFlood - kBurst - 1) * kIntervalNs)) {
+        return 6;
     }
     ::close(channel);
     return 0;
@@ -241,7 +346,8 @@ TEST_F(RelayWithRights, AProcessWithoutPingRightsPingsThroughItAndNoMore) {
         GTEST_SKIP() << "cannot take ping rights away here";
     }
     EXPECT_EQ(status, 0) << "1: no relay, 2: no reply through it, 3: passed a reply to another's "
-                            "request, 4: sent a message that is no echo request";
+                            "request, 4: sent a message that is no echo request, 5: lost a request of a flood, 6: "
+                            "sent a flood faster than ping would";
 }
 
 TEST_F(RelayWithRights, TheProbeFallsBackToItAndLosesNoReply) {

@@ -115,10 +115,11 @@ namespace {
 // 127.0.0.1 until stopped, as another program or a router would.
 class IcmpSender {
 public:
-    IcmpSender(uint8_t type, uint16_t number) {
+    IcmpSender(uint8_t type, uint16_t identifier, uint16_t sequence) {
         m_thread = std::thread([=, this] {
             const int fd = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
-            QByteArray message = BuildEchoRequest(number, 0);
+            QByteArray message = BuildEchoRequest(sequence, 0);
+            qToLittleEndian<uint16_t>(identifier, message.data() + 4);
             message[0] = static_cast<char>(type);
             message[2] = message[3] = 0;
             qToLittleEndian<uint16_t>(InternetChecksum(message), message.data() + 2);
@@ -160,13 +161,17 @@ int ProbeInSilentNamespace() {
         return 1;  // nobody answers here
     }
     {
-        IcmpSender otherProgramsReply(0, static_cast<uint16_t>(PeekCounter() + 1000));
-        IcmpSender unreachable(3, static_cast<uint16_t>(PeekCounter()));
+        const auto next = static_cast<uint16_t>(PeekCounter());
+        const auto other = static_cast<uint16_t>(next + 1000);
+        IcmpSender otherProgramsReply(0, other, other);
+        IcmpSender ourSequenceOnly(0, other, next);  // another program's ping, as far as it got
+        IcmpSender unreachable(3, next, next);
         if (PingHost("127.0.0.1", 300)) {
             return 2;  // fooled by a foreign datagram
         }
     }
-    IcmpSender ourReply(0, static_cast<uint16_t>(PeekCounter()));
+    IcmpSender ourReply(0, static_cast<uint16_t>(PeekCounter()),
+                        static_cast<uint16_t>(PeekCounter()));
     return PingHost("127.0.0.1", 1000) ? 0 : 3;
 }
 

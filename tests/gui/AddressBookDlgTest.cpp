@@ -225,7 +225,8 @@ TEST_F(Editor, TheTelephoneLimitCountsTheBytesTheFileHolds) {
     dlg.OnInitDialog();
     dlg.show();
     dlg.m_ctlRecordAddress->SetAddress({10, 0, 0, 1});
-    const QString e = QString::fromUtf8("\xC3\xA9");  // two bytes in this encoding
+    // Not in Windows-1252, so typed text is UTF-8: two bytes each.
+    const QString e = QString::fromUtf8("\xC5\x91");
     // Pasted text passes the key filter.
     dlg.TelephoneEdit()->setText(e.repeated(35));
     dlg.OnAdd();

@@ -295,17 +295,18 @@ TEST_F(HelpFile, UsableBesideAModalWindow) {
     EXPECT_TRUE(scrolled);
 }
 
-TEST_F(Launcher, TheFolderPickerStartsAtTheTopWithItsInstruction) {
+TEST_F(Launcher, TheFolderPickerShowsItsInstruction) {
     CLauncherDlg launcher("");
     QStringList shown;
     platform::testing::OnFileDialog([&](const QFileDialog& dialog) {
-        shown << dialog.directory().absolutePath() << dialog.windowTitle();
+        shown << dialog.windowTitle();
         EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
+        EXPECT_NE(dialog.directory().absolutePath(), "/");
     });
     platform::testing::SetNextFileName("");
     launcher.ButtonById(ids::BtnFirmwareUpgrade)->click();
     platform::testing::OnFileDialog(nullptr);
-    EXPECT_EQ(shown, (QStringList{"/", "Select the folder to upload"}));
+    EXPECT_EQ(shown, (QStringList{"Select the folder to upload"}));
 }
 
 TEST_F(Launcher, AboutBoxOpensTheMakersSite) {

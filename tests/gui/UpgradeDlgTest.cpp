@@ -192,9 +192,13 @@ TEST_F(UpgradeWindow, OpenAndSaveKeepEveryByte) {
     ASSERT_EQ(dlg.RowCount(), 3);
     EXPECT_EQ(Column(3)[0], "************");
     EXPECT_EQ(Column(3)[2], QString(300, '*'));
+    // They read as Windows-1252, in the list and in the fields.
+    EXPECT_EQ(Column(2)[0], QString::fromUtf8("op\xC3\xA9rateur"));
 
     // Selecting a row and modifying it unchanged keeps its bytes too.
     Select({0});
+    EXPECT_EQ(dlg.UserIdEdit()->text(), QString::fromUtf8("op\xC3\xA9rateur"));
+    EXPECT_EQ(dlg.PasswordEdit()->text(), QString::fromUtf8("m\xC3\xB6t de passe"));
     dlg.OnModify();
     platform::testing::SetNextFileName(dir.filePath("copy.vgl"));
     dlg.OnSave();
@@ -204,6 +208,30 @@ TEST_F(UpgradeWindow, OpenAndSaveKeepEveryByte) {
     // Selecting a row whose address is not dotted fills what the split yields.
     Select({1});
     EXPECT_EQ(dlg.m_ctlAddress->Fields(), FilledAddress({0, 0, 0, 0}));
+}
+
+TEST_F(UpgradeWindow, ChangedTextsAreWindows1252WhereTheyFitElseUtf8) {
+    const QString original = dir.filePath("original.vgl");
+    SaveDeviceList(original, {{"10.0.0.1", "op\xE9rateur", "pw"}});
+    platform::testing::SetNextFileName(original);
+    dlg.OnOpen();
+    const struct {
+        const char* typedUtf8;
+        QByteArray stored;
+    } cases[] = {
+        {"op\xC3\xA9rateurs", "op\xE9rateurs"},
+        {"\xE2\x82\xAC 5", "\x80 5"},
+        {"caf\xC3\xA9 \xC5\x91", "caf\xC3\xA9 \xC5\x91"},
+        {"plain", "plain"},
+    };
+    for (const auto& c : cases) {
+        Select({0});
+        dlg.UserIdEdit()->setText(QString::fromUtf8(c.typedUtf8));
+        dlg.OnModify();
+        EXPECT_EQ(dlg.Row(0).userId, c.stored) << c.typedUtf8;
+        Select({0});
+        EXPECT_EQ(dlg.UserIdEdit()->text(), QString::fromUtf8(c.typedUtf8));
+    }
 }
 
 TEST_F(UpgradeWindow, UserIdAndPasswordHaveNoLengthLimit) {

@@ -2,7 +2,8 @@
 # Proves the Debian package as a user meets it: builds it from BUILD_DIR,
 # installs it with apt-get and checks the capabilities, the manual pages, the
 # completion, `varnelctl --version`, a `check` by an unprivileged user with
-# net.ipv4.ping_group_range closed, the installed windows driven by that user
+# net.ipv4.ping_group_range closed, the ping relay as that user (its replies and
+# its pace), the installed windows driven by that user
 # through an Upgrade list over the accessibility bus of a session of its own,
 # help found, lintian, desktop-file-validate and appstreamcli; then removes the
 # package and checks that nothing of it stays.
@@ -92,6 +93,20 @@ grep -qx ready "$work/device.log" || fail "the simulated device did not start: $
 
 as_user env VARNEL_PASSWORD=admin varnelctl devices "$user/north.vgl" add 127.0.0.2 --user admin
 as_user varnelctl check "$user/north.vgl" || fail "varnelctl check"
+
+step "the ping relay, for an unprivileged user"
+relay=$work/relay
+mkdir "$relay"
+chown nobody:nogroup "$relay"
+as_user /usr/bin/python3 "$here/relay-as-user.py" /usr/libexec/varnel/varnel-ping-relay "$relay" &
+caller=$!
+for _ in $(seq 300); do
+  if [ -e "$relay/idle" ] || ! kill -0 "$caller" 2>/dev/null; then break; fi
+  sleep 0.1
+done
+[ ! -e "$relay/idle" ] || in_netns /usr/bin/python3 "$here/relay-as-user.py" --foreign
+touch "$relay/swept"
+wait "$caller" || fail "the ping relay"
 
 step "the installed windows, on the accessibility bus of their own session"
 firmware=$work/firmware
