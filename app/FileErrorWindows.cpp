@@ -16,6 +16,11 @@ FileError FileErrorFromWindows(unsigned long error, FileError::Kind fallback, co
         case ERROR_LOCK_VIOLATION:
         case ERROR_WRITE_PROTECT:
             return FileError(FileError::Kind::AccessDenied, path);
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return fallback == FileError::Kind::WriteFailed
+                       ? FileError(FileError::Kind::NoSpace, path)
+                       : FileError(fallback, path);
         default:
             return FileError(fallback, path);
     }

@@ -24,4 +24,6 @@ BackupHistory::~BackupHistory() = default;
 
 HistoryCommit BackupHistory::Record(const std::vector<DeviceOutcome>&) { Unavailable(); }
 
+std::vector<QString> BackupHistory::RemoveStaleLocks() { Unavailable(); }
+
 QByteArray ReadFromHistory(const QString&, const QByteArray&, const QByteArray&) { Unavailable(); }
