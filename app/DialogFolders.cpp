@@ -4,42 +4,13 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#ifdef Q_OS_LINUX
-#include <linux/magic.h>
-#include <sys/vfs.h>
-#endif
+#include "app/SystemTraits.h"
 
 namespace {
 
 bool IsBelow(const QString& path, const QString& top) {
     return path == top || path.startsWith(top + '/');
 }
-
-#ifdef Q_OS_LINUX
-bool OnKernelFileSystem(const QString& folder) {
-    struct statfs fs {};
-    if (::statfs(QFile::encodeName(folder).constData(), &fs) != 0) {
-        return false;
-    }
-    switch (static_cast<unsigned long>(fs.f_type)) {
-        case PROC_SUPER_MAGIC:
-        case SYSFS_MAGIC:
-        case DEVPTS_SUPER_MAGIC:
-        case DEBUGFS_MAGIC:
-        case TRACEFS_MAGIC:
-        case SECURITYFS_MAGIC:
-        case CGROUP_SUPER_MAGIC:
-        case CGROUP2_SUPER_MAGIC:
-        case BPF_FS_MAGIC:
-        case PSTOREFS_MAGIC:
-            return true;
-        default:
-            return false;
-    }
-}
-#else
-bool OnKernelFileSystem(const QString&) { return false; }
-#endif
 
 }  // namespace
 

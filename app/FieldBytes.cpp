@@ -5,6 +5,8 @@
 #include <array>
 #include <optional>
 
+#include "app/SystemTraits.h"
+
 namespace {
 
 // Windows-1252 from 0x80 to 0x9F; the five bytes it leaves undefined stand for
@@ -13,15 +15,6 @@ constexpr std::array<char16_t, 32> kHighControls{
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-// Qt takes the local 8-bit encoding of a Unix session as UTF-8; Windows keeps
-// its ANSI code page, where every byte is a character of its own.
-constexpr bool kUtf8Session =
-#ifdef Q_OS_WIN
-    false;
-#else
-    true;
-#endif
 
 bool IsUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -61,14 +54,14 @@ std::optional<QByteArray> ToWindows1252(const QString& text) {
 }  // namespace
 
 QString ShownText(const QByteArray& bytes) {
-    if (kUtf8Session && !IsUtf8(bytes)) {
+    if (Utf8Session() && !IsUtf8(bytes)) {
         return FromWindows1252(bytes);
     }
     return QString::fromLocal8Bit(bytes);
 }
 
 QByteArray TypedBytes(const QString& text) {
-    if (!kUtf8Session) {
+    if (!Utf8Session()) {
         return text.toLocal8Bit();
     }
     return ToWindows1252(text).value_or(text.toUtf8());
