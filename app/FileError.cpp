@@ -1,28 +1,7 @@
 #include "app/FileError.h"
 
-#include <cerrno>
-
 FileError::FileError(Kind kind, const QString& fileName)
     : std::runtime_error("file error"), m_kind(kind), m_fileName(fileName) {}
-
-FileError FileError::FromErrno(int error, Kind fallback, const QString& fileName) {
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR:
-            return FileError(Kind::NotFound, fileName);
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR:
-            return FileError(Kind::AccessDenied, fileName);
-        case ENOSPC:
-        case EDQUOT:
-            return fallback == Kind::WriteFailed ? FileError(Kind::NoSpace, fileName)
-                                                 : FileError(fallback, fileName);
-        default:
-            return FileError(fallback, fileName);
-    }
-}
 
 QString FileError::Report() const {
     switch (m_kind) {

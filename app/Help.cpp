@@ -38,7 +38,13 @@ protected:
 
 QString HelpFile() {
     const QFileInfo program(QCoreApplication::applicationFilePath());
-    const QString name = program.fileName() + ".html";
+    // The executable file's own name, also when started through a link, less
+    // the system's suffix for programs (".exe" on Windows).
+    QString name = program.fileName();
+    if (name.endsWith(QLatin1String(VARNEL_EXECUTABLE_SUFFIX), Qt::CaseInsensitive)) {
+        name.chop(QLatin1String(VARNEL_EXECUTABLE_SUFFIX).size());
+    }
+    name += ".html";
     for (const QString& folder : {QStringLiteral("."), QStringLiteral(VARNEL_DATA_FROM_BIN)}) {
         const QFileInfo file(program.dir().filePath(folder + "/" + name));
         if (file.isReadable()) {

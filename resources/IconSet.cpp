@@ -9,16 +9,18 @@
 namespace icons {
 namespace {
 
+// The pictures are SVG, or PNG made from the SVG where Qt reads no SVG
+// (VARNEL_ICON_SUFFIX, set by the build).
 const std::array<std::pair<int, const char*>, 9> kIcons{{
-    {ids::IconApplication, ":/icons/app.svg"},
-    {ids::IconAddressBookFile, ":/icons/addressbook.svg"},
-    {ids::IconDevice, ":/icons/device.svg"},
-    {ids::IconDeviceListFile, ":/icons/devicelist.svg"},
-    {ids::IconUpgraded, ":/icons/upgraded.svg"},
-    {ids::IconFailed, ":/icons/failed.svg"},
-    {ids::IconPennant, ":/icons/pennant.svg"},
-    {ids::IconUnreachable, ":/icons/unreachable.svg"},
-    {ids::IconReachable, ":/icons/reachable.svg"},
+    {ids::IconApplication, ":/icons/app." VARNEL_ICON_SUFFIX},
+    {ids::IconAddressBookFile, ":/icons/addressbook." VARNEL_ICON_SUFFIX},
+    {ids::IconDevice, ":/icons/device." VARNEL_ICON_SUFFIX},
+    {ids::IconDeviceListFile, ":/icons/devicelist." VARNEL_ICON_SUFFIX},
+    {ids::IconUpgraded, ":/icons/upgraded." VARNEL_ICON_SUFFIX},
+    {ids::IconFailed, ":/icons/failed." VARNEL_ICON_SUFFIX},
+    {ids::IconPennant, ":/icons/pennant." VARNEL_ICON_SUFFIX},
+    {ids::IconUnreachable, ":/icons/unreachable." VARNEL_ICON_SUFFIX},
+    {ids::IconReachable, ":/icons/reachable." VARNEL_ICON_SUFFIX},
 }};
 
 }  // namespace
@@ -39,18 +41,18 @@ int AtPosition(int position) {
 
 QString CommandPath(int command) {
     static const std::map<int, QString> pictures{
-        {ids::CmdNew, ":/icons/new.svg"},
-        {ids::CmdOpen, ":/icons/open.svg"},
-        {ids::CmdSave, ":/icons/save.svg"},
-        {ids::CmdAdd, ":/icons/add.svg"},
-        {ids::CmdModify, ":/icons/modify.svg"},
-        {ids::CmdDelete, ":/icons/delete.svg"},
-        {ids::CmdResetFields, ":/icons/reset.svg"},
-        {ids::CmdCheckConnections, ":/icons/reachable.svg"},
-        {ids::CmdUpgradeSelection, ":/icons/bolt.svg"},
-        {ids::CmdUpgradeList, ":/icons/bolts.svg"},
-        {ids::CmdHelp, ":/icons/help.svg"},
-        {ids::CmdAbout, ":/icons/about.svg"},
+        {ids::CmdNew, ":/icons/new." VARNEL_ICON_SUFFIX},
+        {ids::CmdOpen, ":/icons/open." VARNEL_ICON_SUFFIX},
+        {ids::CmdSave, ":/icons/save." VARNEL_ICON_SUFFIX},
+        {ids::CmdAdd, ":/icons/add." VARNEL_ICON_SUFFIX},
+        {ids::CmdModify, ":/icons/modify." VARNEL_ICON_SUFFIX},
+        {ids::CmdDelete, ":/icons/delete." VARNEL_ICON_SUFFIX},
+        {ids::CmdResetFields, ":/icons/reset." VARNEL_ICON_SUFFIX},
+        {ids::CmdCheckConnections, ":/icons/reachable." VARNEL_ICON_SUFFIX},
+        {ids::CmdUpgradeSelection, ":/icons/bolt." VARNEL_ICON_SUFFIX},
+        {ids::CmdUpgradeList, ":/icons/bolts." VARNEL_ICON_SUFFIX},
+        {ids::CmdHelp, ":/icons/help." VARNEL_ICON_SUFFIX},
+        {ids::CmdAbout, ":/icons/about." VARNEL_ICON_SUFFIX},
     };
     const auto found = pictures.find(command);
     return found == pictures.end() ? QString() : found->second;

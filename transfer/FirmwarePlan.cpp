@@ -1,12 +1,10 @@
 #include "transfer/FirmwarePlan.h"
 
-#include <sys/stat.h>
-#include <QFile>
 #include <filesystem>
-
 #include <functional>
 
 #include "transfer/FtpSession.h"
+#include "transfer/LocalPath.h"
 
 namespace fs = std::filesystem;
 
@@ -14,10 +12,6 @@ namespace firmware {
 namespace {
 
 const QByteArray kRemoteRoot = "/RFA/";
-
-fs::path LocalPath(const QString& folder) {
-    return fs::path(QFile::encodeName(folder).toStdString());
-}
 
 // Calls visit for every entry of a folder in the order the file system lists
 // them; "." and ".." never appear. Errors end the listing of that folder.
@@ -54,14 +48,6 @@ EntryKind KindOf(const fs::directory_entry& entry, qint64* size = nullptr) {
         *size = error ? 0 : static_cast<qint64>(bytes);
     }
     return EntryKind::File;
-}
-
-QByteArray NameOf(const fs::path& path) {
-    return QByteArray::fromStdString(path.filename().native());
-}
-
-QString LocalName(const fs::path& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
 }
 
 struct Walk {
@@ -131,15 +117,8 @@ FirmwarePlan PlanFirmware(const QString& firmwareFolder) {
 
 bool IsFileSystemRoot(const QString& folder) {
     std::error_code error;
-    const fs::path real = fs::canonical(firmware::LocalPath(folder), error);
-    if (error) {
-        return false;
-    }
-    struct stat own {
-    }, parent{};
-    return real == real.root_path() ||
-           (::stat(real.c_str(), &own) == 0 && ::stat(real.parent_path().c_str(), &parent) == 0 &&
-            own.st_dev != parent.st_dev);
+    const fs::path real = fs::canonical(LocalPath(folder), error);
+    return !error && IsVolumeRoot(real);
 }
 
 QString FirmwareFolderRefusal(const QString& firmwareFolder, const FirmwarePlan& plan) {

@@ -1,10 +1,8 @@
 #include "transfer/FtpCallbacks.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <QFile>
 
+#include "transfer/CurlSocket.h"
 #include "transfer/FtpSession.h"
 
 namespace ftp_callbacks {
@@ -41,15 +39,15 @@ int Progress(void* session, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 // Active mode opens a listening socket through the same call, with port 0; a
 // socket towards a port is a control connection.
 curl_socket_t OpenSocket(void* session, curlsocktype purpose, curl_sockaddr* address) {
-    // The port sits at the same place in IPv4 and IPv6 addresses.
-    const auto* target = reinterpret_cast<const sockaddr_in*>(&address->addr);
+    // The port sits at the same place, first in sa_data, in IPv4 and IPv6 addresses.
+    const auto* port = reinterpret_cast<const unsigned char*>(address->addr.sa_data);
     const bool control = purpose == CURLSOCKTYPE_IPCXN &&
                          (address->family == AF_INET || address->family == AF_INET6) &&
-                         target->sin_port != 0;
+                         (port[0] != 0 || port[1] != 0);
     if (control && !static_cast<FtpSession*>(session)->MayOpenControlConnection()) {
         return CURL_SOCKET_BAD;
     }
-    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    return OpenCurlSocket(*address);
 }
 
 }  // namespace ftp_callbacks

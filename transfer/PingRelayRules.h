@@ -23,6 +23,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "transfer/InternetChecksum.h"
+
 namespace ping_relay {
 
 constexpr size_t kAddressSize = 4;
@@ -42,26 +44,6 @@ inline uint16_t Identifier(const uint8_t* icmp) {
     uint16_t identifier = 0;
     std::memcpy(&identifier, icmp + 4, sizeof identifier);
     return identifier;
-}
-
-// The Internet checksum (RFC 1071) of the bytes, in the byte order it is
-// stored in: a message whose checksum field holds it sums to 0.
-inline uint16_t Checksum(const uint8_t* bytes, size_t size) {
-    uint32_t sum = 0;
-    size_t i = 0;
-    for (; i + 1 < size; i += 2) {
-        uint16_t word = 0;
-        std::memcpy(&word, bytes + i, sizeof word);
-        sum += word;
-    }
-    if (i < size) {
-        uint16_t last = 0;
-        std::memcpy(&last, bytes + i, 1);
-        sum += last;
-    }
-    sum = (sum >> 16) + (sum & 0xFFFF);
-    sum += sum >> 16;
-    return static_cast<uint16_t>(~sum);
 }
 
 // Puts another identifier into an ICMP echo message and sets its checksum.

@@ -1,15 +1,13 @@
 #include "transfer/Probe.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <QtEndian>
 #include <atomic>
-#include <chrono>
-#include <ctime>
 
-#include "transfer/EchoChannel.h"
-#include "transfer/PingRelayRules.h"
+#include "transfer/InternetChecksum.h"
+
+// The request, the counters and what follows from PingHostsTimed, the same on
+// every system; PingHostsTimed and CanPing are in ProbePosix.cpp and
+// ProbeWindows.cpp.
 
 namespace probe {
 namespace {
@@ -19,12 +17,6 @@ namespace {
 std::atomic<int32_t> g_counter{1};
 
 constexpr uint8_t kEchoRequest = 8;
-
-uint32_t TickCount() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
-}
 
 }  // namespace
 
@@ -51,6 +43,8 @@ timeval SplitTimeout(int timeoutMs) { return timeval{timeoutMs / 1000, (timeoutM
 
 int32_t PeekCounter() { return g_counter.load(); }
 
+int32_t TakeCounter() { return g_counter.fetch_add(1); }
+
 }  // namespace probe
 
 bool PingHost(const QByteArray& address, int timeoutMs) {
@@ -66,51 +60,4 @@ std::vector<bool> PingHosts(const std::vector<QByteArray>& addresses, int timeou
     return answered;
 }
 
-std::vector<EchoAnswer> PingHostsTimed(const std::vector<QByteArray>& addresses, int timeoutMs,
-                                       const EchoWatch& watch) {
-    using namespace probe;
-    std::vector<EchoAnswer> answers(addresses.size());
-    std::vector<EchoProbe> probes;
-    std::vector<size_t> positions;
-    for (size_t i = 0; i < addresses.size(); ++i) {
-        in_addr destination{};
-        if (inet_pton(AF_INET, addresses[i].constData(), &destination) == 1 &&
-            destination.s_addr != INADDR_BROADCAST) {
-            EchoProbe probe;
-            probe.address = destination.s_addr;
-            probes.push_back(probe);
-            positions.push_back(i);
-        }
-    }
-    if (probes.empty()) {
-        return answers;
-    }
-    EchoChannel channel;
-    if (!channel.open()) {
-        return answers;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (EchoProbe& probe : probes) {
-        probe.counter = g_counter.fetch_add(1);
-        channel.Send(probe, BuildEchoRequest(probe.counter, TickCount()));
-    }
-    const auto answered = [&](EchoProbe& probe) {
-        const size_t index = positions[static_cast<size_t>(&probe - probes.data())];
-        answers[index] = {
-            true,
-            std::chrono::duration<double, std::milli>(probe.answeredAt - probe.sentAt).count()};
-        if (watch.answered) {
-            watch.answered(index, answers[index]);
-        }
-    };
-    channel.Wait(probes, deadline, answered, watch.keepWaiting);
-    return answers;
-}
-
 bool AssumeAnswered(const QByteArray& /*address*/, int /*timeoutMs*/) { return true; }
-
-bool CanPing() {
-    // The socket the probes share where it is open, else a socket of its own.
-    const EchoChannel channel;
-    return channel.open();
-}

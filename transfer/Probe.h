@@ -8,11 +8,12 @@
 #include <vector>
 
 // Sends one ICMP echo request to a dotted IPv4 address and answers whether the
-// matching echo reply came back within timeoutMs. Uses a raw ICMP socket where
-// the process may open one, otherwise the unprivileged ICMP datagram socket.
-// Text that is not a dotted address, and the broadcast address, answer false.
-// Safe to call from several threads at once: probes in flight at the same time
-// share one socket, and each takes only the reply that carries its numbers.
+// matching echo reply came back within timeoutMs. On Linux it uses a raw ICMP
+// socket where the process may open one, otherwise the unprivileged ICMP
+// datagram socket; probes in flight at the same time share one socket, and
+// each takes only the reply that carries its numbers. On Windows it uses
+// IcmpSendEcho2, which needs no rights. Text that is not a dotted address, and
+// the broadcast address, answer false. Safe to call from several threads at once.
 bool PingHost(const QByteArray& address, int timeoutMs);
 
 // Probes every address at once; answers, in order, whether each answered
@@ -61,4 +62,6 @@ uint16_t InternetChecksum(const QByteArray& bytes);
 timeval SplitTimeout(int timeoutMs);
 // The identifier and sequence number the next probe will carry.
 int32_t PeekCounter();
+// Those numbers for a probe about to be sent; the counters advance.
+int32_t TakeCounter();
 }  // namespace probe

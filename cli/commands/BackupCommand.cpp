@@ -99,7 +99,8 @@ Command AddBackupCommand(CLI::App& app) {
         ->type_name("DIR")
         ->required();
     command->add_flag("--git", options->git,
-                      "keep DIR as a git repository: one commit per run that changes a book");
+                      "keep DIR as a git repository: one commit per run that changes a book "
+                      "(not in the Windows build, which has no libgit2)");
     AddRunCommandOptions(*command, options->common);
     AddDeviceTimeout(*command, options->common.run);
     return {command, [options] { return Backup(*options); }};

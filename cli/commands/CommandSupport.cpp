@@ -1,7 +1,5 @@
 #include "commands/CommandSupport.h"
 
-#include <unistd.h>
-
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include "app/DottedAddress.h"
 #include "app/FileError.h"
 #include "common/CommandFiles.h"
+#include "common/Executable.h"
 #include "common/TerminalText.h"
 #include "output/Report.h"
 #include "transfer/Probe.h"
@@ -115,16 +114,6 @@ QByteArray Password(const std::string& passwordFile) {
     }
     return qgetenv("VARNEL_PASSWORD");
 }
-
-namespace {
-
-QByteArray ExecutablePath() {
-    QByteArray path(4096, '\0');
-    const ssize_t size = readlink("/proc/self/exe", path.data(), path.size());
-    return size > 0 ? path.left(size) : QByteArray("varnelctl");
-}
-
-}  // namespace
 
 void CheckBeforeRun(const OutputOptions& output, const RunOptions& run) {
     const QString report = PathArgument(output.report);

@@ -136,8 +136,6 @@ void PrepareTextDiffs(git_repository* repository, const QString& folder) {
 
 }  // namespace
 
-QByteArray BackupFileName(const QByteArray& address) { return address + ".cpe"; }
-
 BackupHistory::Library::Library() { git_libgit2_init(); }
 BackupHistory::Library::~Library() { git_libgit2_shutdown(); }
 

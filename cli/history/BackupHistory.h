@@ -21,7 +21,7 @@ struct HistoryError {
 };
 
 // The name of the file a device's address book is backed up in: ADDRESS.cpe.
-QByteArray BackupFileName(const QByteArray& address);
+inline QByteArray BackupFileName(const QByteArray& address) { return address + ".cpe"; }
 
 class BackupHistory {
 public:

@@ -1,28 +1,14 @@
 #include "output/RunDisplay.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <QList>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
+#include "common/Console.h"
 #include "common/TerminalText.h"
 
 namespace {
 
 constexpr auto kRedrawEvery = std::chrono::milliseconds(200);
-
-bool CanDrawBar() {
-    const char* term = std::getenv("TERM");
-    return isatty(STDERR_FILENO) && term && *term && std::strcmp(term, "dumb") != 0;
-}
-
-int TerminalColumns() {
-    winsize size{};
-    return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-}
 
 QByteArray Bytes(qint64 bytes) {
     if (bytes < 1024) {

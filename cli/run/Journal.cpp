@@ -1,6 +1,5 @@
 #include "run/Journal.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,28 +9,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/FileError.h"
-#include "app/FollowLinks.h"
 #include "common/CommandLine.h"
-
-namespace {
-
-// The journal's own file, its links followed only where no other user could
-// have planted them.
-QByteArray RealName(const QString& path) {
-    try {
-        return FollowLinks(path);
-    } catch (const FileError& e) {
-        throw CommandError{e.Report()};
-    }
-}
-
-}  // namespace
+#include "run/AppendFile.h"
 
 Journal::Journal(const QString& path)
     : m_path(path),
-      m_fd(::open(RealName(path).constData(),
-                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0600)) {
+      m_fd(OpenForAppending(path)) {
     if (m_fd < 0) {
         throw CommandError{"cannot open the journal " + path + ": " + std::strerror(errno)};
     }

@@ -1,6 +1,5 @@
 #include "run/WaveCheckpoint.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -8,7 +7,9 @@
 #include <memory>
 
 #include "common/CommandLine.h"
+#include "common/Console.h"
 #include "output/Report.h"
+#include "run/GateCommand.h"
 #include "run/Interrupt.h"
 
 namespace {
@@ -50,9 +51,7 @@ WaveCheckpoint CommandCheckpoint(const QString& gate, const char* command,
         environment.insert("VARNEL_HELD_LIST", QString::fromLatin1(heldList));
         process.setProcessEnvironment(environment);
         // stdout carries the run's results: the gate speaks on stderr.
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.setChildProcessModifier([] { ::dup2(STDERR_FILENO, STDOUT_FILENO); });
-        process.start("/bin/sh", {"-c", gate, "varnelctl-wave-gate", QString::number(wave)});
+        StartGateCommand(process, gate, wave);
         if (!process.waitForStarted()) {
             return QStringLiteral("the wave gate could not be started");
         }
@@ -81,14 +80,15 @@ WaveCheckpoint CommandCheckpoint(const QString& gate, const char* command,
 }
 
 WaveCheckpoint TerminalCheckpoint() {
-    const int terminal = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (terminal < 0) {
+    const UserTerminal terminal = OpenUserTerminal();
+    if (terminal.in < 0) {
         throw CommandError{"--wave-gate - asks on the terminal, and there is none"};
     }
-    const auto held = std::shared_ptr<int>(new int(terminal), [](int* fd) {
-        ::close(*fd);
-        delete fd;
-    });
+    const auto held =
+        std::shared_ptr<UserTerminal>(new UserTerminal(terminal), [](UserTerminal* opened) {
+            CloseUserTerminal(*opened);
+            delete opened;
+        });
     return [held](size_t wave, size_t waves, const std::vector<DeviceOutcome>& sofar) {
         const QByteArray question = QStringLiteral("Wave %1 done: %2. Start wave %3 of %4? [y/N] ")
                                         .arg(wave)
@@ -96,10 +96,10 @@ WaveCheckpoint TerminalCheckpoint() {
                                         .arg(wave + 1)
                                         .arg(waves)
                                         .toLocal8Bit();
-        if (::write(*held, question.constData(), static_cast<size_t>(question.size())) < 0) {
+        if (::write(held->out, question.constData(), static_cast<size_t>(question.size())) < 0) {
             return QStringLiteral("the question after wave %1 could not be asked").arg(wave);
         }
-        const QByteArray answer = ReadLine(*held);
+        const QByteArray answer = ReadLine(held->in);
         if (answer == "y" || answer == "yes") {
             return QString();
         }

@@ -13,7 +13,7 @@
 using WaveCheckpoint =
     std::function<QString(size_t wave, size_t waves, const std::vector<DeviceOutcome>& sofar)>;
 
-// Runs the command through /bin/sh after a wave, with the wave's number as its
+// Runs the command through the shell (StartGateCommand) after a wave, with the wave's number as its
 // first argument and in $VARNEL_WAVE ($VARNEL_WAVES the number of waves), and
 // the run so far as the JSON document of `command` on its standard input. Its
 // output goes to stderr. Exit status 0 lets the next wave start; any other, a

@@ -12,7 +12,7 @@
 // put it: ../share/varnel/ seen from the executable's folder.
 TEST(HelpLocation, BesideTheExecutableFirstThenTheInstalledDataFolder) {
     const QFileInfo program(QCoreApplication::applicationFilePath());
-    const QString name = program.fileName() + ".html";
+    const QString name = QCoreApplication::applicationName() + ".html";
     const QDir bin = program.dir();
     const QString beside = bin.filePath(name);
     const QString installed = QDir::cleanPath(bin.filePath("../share/varnel/" + name));

@@ -18,19 +18,12 @@
 #include "app/CLauncherDlg.h"
 #include "resources/ResourceIds.h"
 #include "support/ModalWindows.h"
+#include "support/RegisteredTypes.h"
 #include "support/TestFiles.h"
 #include "upgrade/CUpgradeDlg.h"
 #include "upgrade/DeviceList.h"
 
 namespace {
-
-bool Registered() {
-    return !QDir(qEnvironmentVariable("XDG_DATA_HOME") + "/mime/packages")
-                .entryList(QDir::Files)
-                .isEmpty();
-}
-
-void ForgetRegistration() { QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively(); }
 
 class Launcher : public ::testing::Test {
 protected:
@@ -272,7 +265,8 @@ protected:
         }
         QFile::remove(path);
     }
-    const QString path = QCoreApplication::applicationFilePath() + ".html";
+    const QString path = QCoreApplication::applicationDirPath() + "/" +
+                         QCoreApplication::applicationName() + ".html";
 };
 
 }  // namespace

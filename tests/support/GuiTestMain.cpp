@@ -8,7 +8,8 @@
 #include "transfer/FtpSession.h"
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // offscreen, or where Qt has none (the Windows build) its own windows.
+    qputenv("QT_QPA_PLATFORM", VARNEL_TEST_PLATFORM);
     // The desktop's stores of file types belong to this run, never to the user;
     // a test that runs this program again hands its own down.
     QTemporaryDir desktop;

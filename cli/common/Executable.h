@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QByteArray>
+
+// The path of the running program's file, for advice that names it.
+QByteArray ExecutablePath();

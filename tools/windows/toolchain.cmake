@@ -1,0 +1,28 @@
+# Cross-compiling for 64-bit Windows with Debian's MinGW-w64 (posix threads).
+# VARNEL_WINDOWS_PREFIX names the folder of the cross-built Qt, curl and
+# GoogleTest (tools/build-windows passes it; the environment may too).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(VARNEL_MINGW x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${VARNEL_MINGW}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VARNEL_MINGW}-g++-posix)
+set(CMAKE_RC_COMPILER ${VARNEL_MINGW}-windres)
+
+if(NOT VARNEL_WINDOWS_PREFIX AND DEFINED ENV{VARNEL_WINDOWS_PREFIX})
+  set(VARNEL_WINDOWS_PREFIX $ENV{VARNEL_WINDOWS_PREFIX})
+endif()
+# Try-compile projects see the same prefix.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VARNEL_WINDOWS_PREFIX)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${VARNEL_MINGW})
+if(VARNEL_WINDOWS_PREFIX)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${VARNEL_WINDOWS_PREFIX})
+  list(APPEND CMAKE_PREFIX_PATH ${VARNEL_WINDOWS_PREFIX})
+endif()
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# ctest runs the test programs under Wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
