@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/Platform.h"
 #include "resources/ResourceIds.h"
@@ -73,20 +74,30 @@ QDialog* MakeHelpWindow(QWidget* owner) {
     return window;
 }
 
-// Beside the owner, right or else left, where the screen has room; otherwise
-// where the window system puts it.
+// Beside the owner, right or else left, where the screen has room; narrowed to
+// the wider side when neither has room for all of it but its contents still
+// fit; otherwise where the window system puts it.
 void PlaceBeside(QWidget* window, const QWidget* owner) {
     if (!owner) {
         return;
     }
     const QRect work = owner->screen()->availableGeometry();
     const QRect next = owner->frameGeometry();
-    const int width = window->frameGeometry().width();
-    if (next.right() + 1 + width <= work.right() + 1) {
-        window->move(next.right() + 1, next.top());
-    } else if (next.left() - width >= work.left()) {
-        window->move(next.left() - width, next.top());
+    // Before it is first shown the window has no frame yet: count the one its
+    // owner wears.
+    const int frame = window->isVisible() ? 0 : next.width() - owner->width();
+    const int width = window->frameGeometry().width() + frame;
+    const int right = work.right() - next.right();
+    const int left = next.left() - work.left();
+    const int room = std::max(left, right);
+    if (room < width) {
+        if (room - frame < window->minimumSizeHint().width()) {
+            return;
+        }
+        window->resize(room - frame, window->height());
     }
+    const int placed = std::min(width, room);
+    window->move(right >= placed ? next.right() + 1 : next.left() - placed, next.top());
 }
 
 // A window under a modal one takes no input, so the help window belongs to
