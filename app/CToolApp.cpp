@@ -8,7 +8,7 @@
 #include "resources/IconSet.h"
 #include "resources/ResourceIds.h"
 #include "resources/Texts.h"
-#include "transfer/FtpSession.h"
+#include "transfer/NetworkStartup.h"
 
 CToolApp::CToolApp(int& argc, char** argv) : QApplication(argc, argv) {
     setWindowIcon(QIcon(icons::Path(ids::IconApplication)));

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "transfer/FirmwareUpload.h"
-#include "transfer/FtpSession.h"
+#include "transfer/NetworkStartup.h"
 #include "transfer/Probe.h"
 
 namespace {

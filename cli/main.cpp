@@ -5,7 +5,7 @@
 #include "commands/Commands.h"
 #include "common/CommandLine.h"
 #include "run/Interrupt.h"
-#include "transfer/FtpSession.h"
+#include "transfer/NetworkStartup.h"
 #include "transfer/RawRights.h"
 
 namespace {

@@ -3,18 +3,11 @@
 #include <curl/curl.h>
 
 #include <QFile>
-#include <mutex>
 
 #include "app/FileError.h"
 #include "app/FileIo.h"
+#include "transfer/CurlLibrary.h"
 #include "transfer/FtpCallbacks.h"
-
-bool NetworkStartup() {
-    static std::once_flag once;
-    static bool started = false;
-    std::call_once(once, [] { started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-    return started;
-}
 
 using namespace ftp_callbacks;
 
@@ -24,7 +17,7 @@ bool IsSafeFtpName(const QByteArray& name) {
 
 FtpSession::FtpSession(const QByteArray& host, const QByteArray& user, const QByteArray& password,
                        std::function<bool()> poll)
-    : m_curl(curl_easy_init()),
+    : m_curl(StartCurl() ? curl_easy_init() : nullptr),
       m_host(host),
       m_user(user),
       m_password(password),

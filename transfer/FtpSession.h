@@ -11,9 +11,6 @@
 #include "transfer/FtpLimits.h"
 #include "transfer/TransferFailure.h"
 
-// Starts the network layer once per process; false when it cannot be started.
-bool NetworkStartup();
-
 // Whether a name can be sent in an FTP command: commands are lines, so a name
 // must not carry a line break or a NUL of its own.
 bool IsSafeFtpName(const QByteArray& name);

@@ -9,6 +9,7 @@
 #include "support/TestFiles.h"
 #include "transfer/AddressBookTransfer.h"
 #include "transfer/FirmwareUpload.h"
+#include "transfer/NetworkStartup.h"
 #include "transfer/FtpSession.h"
 
 namespace {

@@ -2,10 +2,11 @@
 """Drives the installed windows as a user would, through the accessibility
 bus of the session it runs in: the launcher's Firmware Upgrade, the folder
 picker, Upgrade list on the given device list, the closing message, and Help.
-Fails when a window drops off the bus, the windows say they cannot ping, or
-the help is not found.
+Fails when a window drops off the bus, the windows say they cannot ping, the
+help is not found, or any text on the bus (names, descriptions, text contents,
+every cell of every table, hidden columns too) holds the device's password.
 
-Usage: drive-windows.py PROGRAM LIST.vgl FIRMWARE_FOLDER
+Usage: drive-windows.py PROGRAM LIST.vgl FIRMWARE_FOLDER PASSWORD
 Run inside a session bus and an X display of its own (dbus-run-session,
 xvfb-run)."""
 
@@ -99,8 +100,29 @@ def press(node):
         pass
 
 
+def texts(node):
+    """Every text that an accessibility client can read from node and below."""
+    try:
+        yield node.get_name() or ""
+        yield node.get_description() or ""
+        text = node.get_text_iface()
+        if text is not None:
+            yield text.get_text(0, -1) or ""
+        table = node.get_table_iface()
+        if table is not None:
+            for row in range(table.get_n_rows()):
+                for column in range(table.get_n_columns()):
+                    cell = table.get_accessible_at(row, column)
+                    if cell is not None:
+                        yield cell.get_name() or ""
+        for child in children(node):
+            yield from texts(child)
+    except GLib.Error:
+        return  # a node that went away while it was read
+
+
 def main():
-    program, device_list, firmware = sys.argv[1:4]
+    program, device_list, firmware, password = sys.argv[1:5]
     subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
                     "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
                     "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"],
@@ -129,6 +151,12 @@ def main():
         app = wait_for(f"{name} still on the accessibility bus", lambda: application(name))
         upgrade = wait_for("upgrade window after the run", lambda: window(app, "Firmware Upgrade"))
         wait_for("device row", lambda: find(upgrade, "table cell", "127.0.0.2"))
+        app.clear_cache()
+        shown = list(texts(app))
+        if not any("127.0.0.2" in text for text in shown):
+            sys.exit("FAILED: the texts on the accessibility bus could not be read")
+        if any(password in text for text in shown):
+            sys.exit("FAILED: the password can be read on the accessibility bus")
 
         press(find(find(upgrade, "tool bar", ""), "push button", "Help"))
         wait_for("help window", lambda: message(app, NO_HELP) or window(app, f"{name} Help"))

@@ -82,8 +82,10 @@ done
 as_user varnelctl --version | tee "$work/version"
 grep -q "$(dpkg-query -W -f='${Version}' varnel)" "$work/version" || fail "varnelctl --version"
 
+# A password that no other text of the windows holds, to look for on the bus.
+password=Pw-north-7
 ip netns exec "$netns" /usr/bin/python3 "$source_dir/tools/simdevices.py" --root "$work/devices" \
-  127.0.0.2 >"$work/device.log" 2>&1 &
+  "127.0.0.2,password=$password" >"$work/device.log" 2>&1 &
 device=$!
 for _ in $(seq 100); do
   grep -qx ready "$work/device.log" && break
@@ -91,7 +93,7 @@ for _ in $(seq 100); do
 done
 grep -qx ready "$work/device.log" || fail "the simulated device did not start: $(cat "$work/device.log")"
 
-as_user env VARNEL_PASSWORD=admin varnelctl devices "$user/north.vgl" add 127.0.0.2 --user admin
+as_user env VARNEL_PASSWORD="$password" varnelctl devices "$user/north.vgl" add 127.0.0.2 --user admin
 as_user varnelctl check "$user/north.vgl" || fail "varnelctl check"
 
 step "the ping relay, for an unprivileged user"
@@ -117,7 +119,7 @@ echo "boot" >"$firmware/boot.bin"
 chmod -R a+rX "$firmware"
 driven=0
 as_user dbus-run-session -- xvfb-run -a /usr/bin/python3 "$here/drive-windows.py" /usr/bin/varnel \
-  "$user/north.vgl" "$firmware" >"$work/windows.log" 2>&1 || driven=$?
+  "$user/north.vgl" "$firmware" "$password" >"$work/windows.log" 2>&1 || driven=$?
 grep -vE '^dbus-daemon|SpiRegistry|XDG_RUNTIME_DIR' "$work/windows.log" || true
 [ "$driven" = 0 ] || fail "the windows"
 diff -r "$firmware" "$work/devices/127.0.0.2/RFA" || fail "the device did not get the firmware"

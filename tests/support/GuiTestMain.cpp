@@ -5,7 +5,7 @@
 
 #include "app/Help.h"
 #include "app/Platform.h"
-#include "transfer/FtpSession.h"
+#include "transfer/NetworkStartup.h"
 
 int main(int argc, char** argv) {
     // offscreen, or where Qt has none (the Windows build) its own windows.

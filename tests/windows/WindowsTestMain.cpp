@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "transfer/FtpSession.h"
+#include "transfer/NetworkStartup.h"
 
 // The registration needs the program's own path, which only an application
 // object knows; the probe needs Winsock started, as the programs start it.

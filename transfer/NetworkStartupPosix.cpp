@@ -1,0 +1,3 @@
+#include "transfer/NetworkStartup.h"
+
+bool NetworkStartup() { return true; }
