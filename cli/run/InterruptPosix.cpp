@@ -2,16 +2,15 @@
 
 #include <poll.h>
 
-#include <atomic>
 #include <csignal>
-#include <cstdio>
+#include <initializer_list>
+#include <cstdlib>
+
+#include "run/InterruptSystem.h"
 
 namespace {
 
-std::atomic<int> g_signal{0};
-std::atomic<bool> g_keepStatus{false};
-
-extern "C" void OnInterrupt(int signal) { g_signal = signal; }
+extern "C" void OnInterrupt(int signal) { NoteInterrupt(signal); }
 
 // A write to a closed pipe or socket. Only the standard streams stop the run
 // (as `varnelctl … | head` ends); a device's connection that drops is that
@@ -22,7 +21,7 @@ extern "C" void OnBrokenPipe(int signal) {
             fd, POLLOUT, 0
         };
         if (::poll(&stream, 1, 0) == 1 && (stream.revents & (POLLERR | POLLHUP))) {
-            g_signal = signal;
+            NoteInterrupt(signal);
         }
     }
 }
@@ -43,16 +42,8 @@ void CatchInterrupts() {
     Catch(SIGPIPE, OnBrokenPipe);
 }
 
-bool Interrupted() { return g_signal != 0; }
-
-void KeepExitStatus() { g_keepStatus = true; }
-
-void ReraiseInterrupt() {
-    const int signal = g_signal;
-    if (signal == 0 || g_keepStatus) {
-        return;
-    }
-    std::fflush(nullptr);
+void EndBySignal(int signal) {
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+    std::_Exit(128 + signal);  // a signal that was blocked
 }

@@ -5,24 +5,21 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 
-namespace {
+#include "run/InterruptSystem.h"
 
-std::atomic<int> g_signal{0};
-std::atomic<bool> g_keepStatus{false};
+namespace {
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
-            g_signal = SIGINT;
+            NoteInterrupt(SIGINT);
             return TRUE;
         case CTRL_CLOSE_EVENT:
-            g_signal = SIGTERM;
+            NoteInterrupt(SIGTERM);
             return TRUE;
         default:
             return FALSE;
@@ -33,16 +30,5 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 void CatchInterrupts() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
-bool Interrupted() { return g_signal != 0; }
-
-void KeepExitStatus() { g_keepStatus = true; }
-
-void ReraiseInterrupt() {
-    const int signal = g_signal;
-    if (signal == 0 || g_keepStatus) {
-        return;
-    }
-    // The exit status a shell gives a process that a signal ended.
-    std::fflush(nullptr);
-    std::_Exit(128 + signal);
-}
+// The exit status a shell gives a process that a signal ended.
+void EndBySignal(int signal) { std::_Exit(128 + signal); }

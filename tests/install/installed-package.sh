@@ -28,11 +28,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-step() { printf '\n== %s\n' "$*"; }
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+# shellcheck source=../support/steps.sh
+source "$source_dir/tests/support/steps.sh"
 
 step "package"
 rm -f "$build"/varnel_*.deb
