@@ -67,6 +67,10 @@ const Curl& Library() {
 bool StartCurl() { return Library().started; }
 
 // Each is reached only through a session that StartCurl let open.
+// curl.h ends the fixed parameters of the two variadic functions with an
+// enumeration, as libcurl's own definitions do; its int-sized values reach
+// va_start unchanged.
+#pragma GCC diagnostic ignored "-Wvarargs"
 extern "C" {
 
 CURL* curl_easy_init() { return Library().easy_init(); }
