@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "transfer/Probe.h"
 
 // The probe through IcmpSendEcho2, against the loopback address. The counters
@@ -14,4 +16,23 @@ TEST(ProbeWindows, AnswersForLoopbackAndCountsEveryProbeSent) {
         PingHosts({"127.0.0.1", "not an address", "255.255.255.255", "127.0.0.1"}, 1000);
     EXPECT_EQ(answered, (std::vector<bool>{true, false, false, true}));
     EXPECT_EQ(probe::PeekCounter(), before + 3);
+}
+
+// Each answer is told once, on the calling thread, with its round-trip time;
+// an address that is not one is never told.
+TEST(ProbeWindows, TellsEachAnswerAsItComesWithItsTime) {
+    std::vector<size_t> told;
+    EchoWatch watch;
+    watch.answered = [&](size_t index, const EchoAnswer& answer) {
+        told.push_back(index);
+        EXPECT_TRUE(answer.answered);
+        EXPECT_GE(answer.rttMs, 0);
+    };
+    const std::vector<EchoAnswer> answers =
+        PingHostsTimed({"127.0.0.1", "127.0.0.x", "127.0.0.2"}, 1000, watch);
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, (std::vector<size_t>{0, 2}));
+    EXPECT_TRUE(answers[0].answered);
+    EXPECT_FALSE(answers[1].answered);
+    EXPECT_TRUE(answers[2].answered);
 }
