@@ -22,7 +22,6 @@ constexpr const char* kLibrary = "libcurl.so.4";
 using AnyFunction = void (*)();
 
 struct Curl {
-    bool loaded = false;
     bool started = false;
     CURLcode (*global_init)(long) = nullptr;
     CURL* (*easy_init)() = nullptr;
@@ -46,7 +45,7 @@ const Curl& Library() {
     static const Curl curl = [] {
         Curl loading;
         void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-        loading.loaded =
+        const bool loaded =
             library && Resolve(library, "curl_global_init", &loading.global_init) &&
             Resolve(library, "curl_easy_init", &loading.easy_init) &&
             Resolve(library, "curl_easy_cleanup", &loading.easy_cleanup) &&
@@ -56,7 +55,7 @@ const Curl& Library() {
             Resolve(library, "curl_easy_getinfo", &loading.easy_getinfo) &&
             Resolve(library, "curl_slist_append", &loading.slist_append) &&
             Resolve(library, "curl_slist_free_all", &loading.slist_free_all);
-        loading.started = loading.loaded && loading.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        loading.started = loaded && loading.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
         return loading;
     }();
     return curl;
