@@ -58,11 +58,11 @@ class SimDevices:
         return {address: self.tree(address) for address in addresses}
 
 
-def varnelctl(*arguments, password="admin"):
+def varnelctl(*arguments, password="admin", timeout=300):
     """Runs varnelctl; answers the finished process."""
     environment = dict(os.environ, VARNEL_PASSWORD=password)
     return subprocess.run([VARNELCTL] + list(arguments), env=environment, capture_output=True,
-                          text=True, timeout=300)
+                          text=True, timeout=timeout)
 
 
 def device_list(path, addresses):
