@@ -26,6 +26,7 @@ from fleet import address_book, varnelctl, write_files  # noqa: E402
 
 SKIPPED = 77  # the status ctest reports as skipped
 PREFIXES = "VARNEL_SERVERS_PREFIXES"  # set once inside the namespace
+LOCAL_PORTS = "40000 44095"
 
 # A firmware with files in /RFA, in both folders that are cleared, and in a
 # folder below one of them.
@@ -83,6 +84,14 @@ def upgraded(files):
     return dict(sorted(tree.items()))
 
 
+def differences(tree, expected):
+    """Where a device's tree differs from what it should hold: one line a path."""
+    return sorted(["missing " + path for path in expected.keys() - tree.keys()] +
+                  ["not expected " + path for path in tree.keys() - expected.keys()] +
+                  ["other content " + path for path in tree.keys() & expected.keys()
+                   if tree[path] != expected[path]])
+
+
 class OnEachServer:
     """The scenarios, run against the class's server."""
 
@@ -112,7 +121,7 @@ class OnEachServer:
         run, found = self.upgrade("--firmware", self.firmware)
         self.assertDevice(run, found, "done")
         self.assertEqual(run.returncode, 0)
-        self.assertEqual(self.server.tree(), upgraded(FIRMWARE))
+        self.assertEqual(differences(self.server.tree(), upgraded(FIRMWARE)), [])
 
     def test_skip_current_and_verify_compare_contents(self):
         self.plant(dict(OLD, **KEPT))
@@ -127,7 +136,7 @@ class OnEachServer:
         self.server.plant("RFA/Images/logo.bmp", bytes(changed))
         run, found = self.upgrade("--firmware", self.firmware, "--skip-current", "--verify")
         self.assertDevice(run, found, "done")
-        self.assertEqual(self.server.tree(), upgraded(FIRMWARE))
+        self.assertEqual(differences(self.server.tree(), upgraded(FIRMWARE)), [])
 
     def test_a_dry_run_names_what_the_upgrade_deletes_and_changes_nothing(self):
         self.plant(dict(OLD, **KEPT))
@@ -185,8 +194,8 @@ class OnEachServer:
 
 class ThousandsOfFilesToEveryServer(unittest.TestCase):
     """Each file in active mode is a connection of its own: 9,000 files to four
-    servers at once are 36,000 of them, more than a machine has local ports
-    for while the closed ones wait in TIME_WAIT."""
+    servers at once are 36,000 of them, far more than the namespace has local
+    ports (LOCAL_PORTS) for while the closed ones wait in TIME_WAIT."""
 
     def test_every_server_receives_every_file(self):
         work = Path(tempfile.mkdtemp(dir=WORK))
@@ -204,7 +213,7 @@ class ThousandsOfFilesToEveryServer(unittest.TestCase):
             del expected[kept]
         for server in SERVERS:
             with self.subTest(server=server.name):
-                self.assertEqual(server.tree(), expected)
+                self.assertEqual(differences(server.tree(), expected), [])
 
 
 def setUpModule():
@@ -240,6 +249,9 @@ def main():
         os.environ[PREFIXES] = json.dumps(ftpservers.cached_servers(SOURCE))
         os.execvp("unshare", ["unshare", "--net", sys.executable] + sys.argv)
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    # The namespace's own ephemeral ports, fewer than a machine's: a run that
+    # took a new one for each file would use them up however fast it went.
+    Path("/proc/sys/net/ipv4/ip_local_port_range").write_text(LOCAL_PORTS)
     unittest.main()
 
 
