@@ -104,6 +104,8 @@ class OnEachServer:
         self.list = device_list(self.work / "list.vgl", [self.server])
 
     def plant(self, files):
+        """These files on the device, with the folder /RFA/Doc/en that the
+        firmware needs besides Doc and Images."""
         self.server.plant("RFA/Doc/en", None)
         for relative, content in files.items():
             self.server.plant(relative, content)
@@ -124,7 +126,8 @@ class OnEachServer:
         self.assertEqual(differences(self.server.tree(), upgraded(FIRMWARE)), [])
 
     def test_skip_current_and_verify_compare_contents(self):
-        self.plant(dict(OLD, **KEPT))
+        # No name with a blank here: this shows how contents are compared alone.
+        self.plant(dict(KEPT, **{"RFA/Doc/old.pdf": b"old"}))
         run, found = self.upgrade("--firmware", self.firmware, "--verify")
         self.assertDevice(run, found, "done")
         run, found = self.upgrade("--firmware", self.firmware, "--skip-current", "--verify")
