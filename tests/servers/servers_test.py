@@ -71,17 +71,16 @@ def devices(run):
         raise AssertionError("no JSON document (status %d): %s" % (run.returncode, run.stderr))
 
 
-def upgraded(files):
+def upgraded(files, kept=KEPT):
     """A device's tree after the firmware: what it kept, and the firmware's
     files with their folders under /RFA."""
-    tree = {"RFA/Doc": None, "RFA/Images": None}
-    tree.update(KEPT)
+    tree = dict(kept, **{"RFA/Doc": None, "RFA/Images": None})
     for relative, content in files.items():
         path = Path("RFA", relative)
         for folder in path.parents[:-2]:
             tree[str(folder)] = None
         tree[str(path)] = content
-    return dict(sorted(tree.items()))
+    return tree
 
 
 def differences(tree, expected):
@@ -184,9 +183,7 @@ class OnEachServer:
         self.assertEqual(self.server.tree(), before)
 
     def test_a_missing_folder_changes_nothing(self):
-        self.plant(dict(OLD, **KEPT))
-        for relative in ("RFA/Images/boot old.img", "RFA/Images/a.bmp"):
-            self.server.path(relative).unlink()
+        self.plant(dict(KEPT, **{path: OLD[path] for path in OLD if path.startswith("RFA/Doc/")}))
         self.server.path("RFA/Images").rmdir()
         before = self.server.tree()
         run, found = self.upgrade("--firmware", self.firmware)
@@ -211,31 +208,26 @@ class ThousandsOfFilesToEveryServer(unittest.TestCase):
                         "-j", "4", "--json", timeout=3600)
         self.assertEqual([(device["result"], device["reason"]) for device in devices(run)],
                          [("done", "")] * len(SERVERS), run.stderr[-3000:])
-        expected = upgraded(files)
-        for kept in KEPT:
-            del expected[kept]
         for server in SERVERS:
             with self.subTest(server=server.name):
-                self.assertEqual(differences(server.tree(), expected), [])
+                self.assertEqual(differences(server.tree(), upgraded(files, kept={})), [])
 
 
 def setUpModule():
+    """Every server started; each stopped and its user removed at the end,
+    also when a later one fails to start."""
     global WORK, SERVERS
     WORK = tempfile.mkdtemp(prefix="varnel-servers-")
+    unittest.addModuleCleanup(shutil.rmtree, WORK)
     os.chmod(WORK, 0o755)  # each server's user reaches its tree through it
     prefixes = json.loads(os.environ[PREFIXES])
     SERVERS = []
     for number, kind in enumerate(ftpservers.SERVERS):
-        SERVERS.append(kind(prefixes[kind.name], "127.0.10.%d" % (number + 2), WORK))
-        SERVERS[-1].start()
-    for server in SERVERS:
-        globals()[type(server).__name__].server = server
-
-
-def tearDownModule():
-    for server in SERVERS:
-        server.stop()
-    shutil.rmtree(WORK)
+        server = kind(prefixes[kind.name], "127.0.10.%d" % (number + 2), WORK)
+        unittest.addModuleCleanup(server.stop)
+        server.start()
+        SERVERS.append(server)
+        globals()[kind.__name__].server = server
 
 
 # One test class per server, named as its class in ftpservers: Vsftpd.test_...
