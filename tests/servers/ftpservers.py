@@ -152,6 +152,7 @@ Group nogroup
 PidFile {work}/proftpd.pid
 ScoreboardFile {work}/proftpd.scoreboard
 SystemLog {work}/system.log
+TransferLog NONE
 WtmpLog off
 UseReverseDNS off
 UseFtpUsers off
@@ -183,9 +184,9 @@ class PureFtpd(Server):
     def command(self):
         # -l unix: the system's users; -A: each kept in its home; -E: no
         # anonymous login; -H: no name lookups; -c/-C: clients in all and per
-        # address.
+        # address; -f none: nothing to the system's log.
         return [str(self.prefix / "usr/sbin/pure-ftpd"), "-S", self.address + ",21", "-l", "unix",
-                "-A", "-E", "-H", "-c", "64", "-C", "64"]
+                "-A", "-E", "-H", "-c", "64", "-C", "64", "-f", "none"]
 
 
 class BusyboxFtpd(Server):
