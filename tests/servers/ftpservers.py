@@ -120,7 +120,7 @@ class Vsftpd(Server):
             "listen": "YES", "listen_ipv6": "NO", "listen_address": self.address,
             "listen_port": "21", "background": "NO", "anonymous_enable": "NO",
             "local_enable": "YES", "write_enable": "YES", "local_umask": "022",
-            "chroot_local_user": "YES", "allow_writeable_chroot": "YES",
+            "chroot_local_user": "YES",
             "secure_chroot_dir": str(empty),
             # No such PAM service: PAM takes "other", the system's password check.
             "pam_service_name": "varnel-test-vsftpd",
