@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "support/Isolation.h"
 #include "transfer/PingRelay.h"
@@ -193,20 +194,26 @@ int NextReply(int channel) {
                : -1;
 }
 
-// The ICMP type of the next message a raw socket sees that is not a reply.
-int NextOutgoingType(int observer) {
+// The next message a raw socket sees that is not a reply: its ICMP type and
+// identifier, or nothing within a second.
+std::optional<std::pair<int, uint16_t>> NextOutgoing(int observer) {
     for (;;) {
         pollfd readable{observer, POLLIN, 0};
         uint8_t packet[1500];
         if (::poll(&readable, 1, 1000) != 1) {
-            return -1;
+            return std::nullopt;
         }
         const ssize_t size = ::recv(observer, packet, sizeof packet, 0);
         const size_t headerSize = (packet[0] & 0x0F) * 4u;
-        if (size > static_cast<ssize_t>(headerSize) && packet[headerSize] != 0) {
-            return packet[headerSize];
+        if (size >= static_cast<ssize_t>(headerSize + 8) && packet[headerSize] != 0) {
+            return std::pair{int{packet[headerSize]}, Identifier(packet + headerSize)};
         }
     }
+}
+
+int NextOutgoingType(int observer) {
+    const auto outgoing = NextOutgoing(observer);
+    return outgoing ? outgoing->first : -1;
 }
 
 // Gives up root and ping rights, with datagram ICMP sockets closed to every
@@ -307,6 +314,87 @@ int ProbeThroughTheRelay(const std::string& relay) {
     return probe::PeekCounter() == before + 254 ? 0 : 3;
 }
 
+// Where nothing answers pings: the relay sends no request whose checksum fails,
+// and passes back the reply to its request only from the address asked. The
+// replies are sent by root's raw sockets, opened before giving up root. Exit
+// codes: 0 all well, 77 cannot be arranged here, others name the failure.
+int RelayInSilentNamespace(const std::string& relay) {
+    if (!EnterOwnNetworkNamespace()) {
+        return 77;
+    }
+    std::ofstream("/proc/sys/net/ipv4/icmp_echo_ignore_all") << "1";
+    const int observer = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    int repliers[2] = {::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP),
+                       ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP)};
+    const char* sources[2] = {"127.0.0.2", "127.0.0.1"};
+    for (int i = 0; i < 2; ++i) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        inet_pton(AF_INET, sources[i], &source.sin_addr);
+        ::bind(repliers[i], reinterpret_cast<const sockaddr*>(&source), sizeof source);
+    }
+    if (observer < 0 || repliers[0] < 0 || repliers[1] < 0 || !BecomeNobodyWithoutPingRights()) {
+        return 77;
+    }
+    ping_relay::testing::SetProgram(relay);
+    const int channel = Open();
+    if (channel < 0) {
+        return 1;
+    }
+    const sockaddr_in loopback = Loopback();
+    QByteArray damaged = Message(8, kAsked);
+    damaged[20] = static_cast<char>(damaged[20] ^ 0x01);
+    SendTo(channel, damaged.constData(), damaged.size(), loopback);
+    if (NextOutgoing(observer)) {
+        return 2;
+    }
+    const QByteArray request = Message(8, kAsked);
+    SendTo(channel, request.constData(), request.size(), loopback);
+    const auto outgoing = NextOutgoing(observer);
+    if (!outgoing || outgoing->first != 8) {
+        return 3;
+    }
+    // The relay's own identifier, from another address, then from the address asked.
+    const QByteArray reply = Message(0, outgoing->second);
+    for (int i = 0; i < 2; ++i) {
+        ::sendto(repliers[i], reply.constData(), reply.size(), 0,
+                 reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback);
+        const int passed = NextReply(channel);
+        if (passed != (i == 0 ? -1 : kAsked)) {
+            return 4 + i;
+        }
+    }
+    ::close(channel);
+    return 0;
+}
+
+// Through the relay, devices that do not answer hold its requests in flight
+// for its whole reply wait, longer than the probe's time-out: the devices after
+// them must still have their whole time-out from when their requests leave.
+int ProbeThroughTheRelayPastSilentDevices(const std::string& relay) {
+    if (!EnterOwnNetworkNamespace() ||
+        std::system("nft add table ip silent && nft add chain ip silent input "
+                    "'{ type filter hook input priority 0; }' && nft add rule ip silent input "
+                    "ip daddr 127.0.2.0/24 icmp type echo-request drop 2>/dev/null") != 0 ||
+        !BecomeNobodyWithoutPingRights()) {
+        return 77;
+    }
+    ping_relay::testing::SetProgram(relay);
+    std::vector<QByteArray> addresses;
+    for (const char* network : {"127.0.2.", "127.0.3."}) {
+        for (int host = 1; host <= 100; ++host) {
+            addresses.push_back(network + QByteArray::number(host));
+        }
+    }
+    const std::vector<bool> answered = PingHosts(addresses, 1000);
+    for (size_t i = 0; i < answered.size(); ++i) {
+        if (answered[i] != (i >= 100)) {
+            return i < 100 ? 1 : 2;
+        }
+    }
+    return 0;
+}
+
 // A copy of the relay with its capability, where nobody may run it.
 class RelayWithRights : public ::testing::Test {
 protected:
@@ -357,4 +445,22 @@ TEST_F(RelayWithRights, TheProbeFallsBackToItAndLosesNoReply) {
     }
     EXPECT_EQ(status, 0) << "1: CanPing answered false, 2: a device that answered was missed, "
                             "3: counters moved wrongly";
+}
+
+TEST_F(RelayWithRights, SendsOnlyRequestsWhoseChecksumHoldsAndPassesRepliesOnlyFromTheAddressAsked) {
+    const int status = InChildWithRelay(RelayInSilentNamespace);
+    if (status == 77) {
+        GTEST_SKIP() << "cannot take ping rights away here";
+    }
+    EXPECT_EQ(status, 0) << "1: no relay, 2: sent a request whose checksum fails, 3: did not send "
+                            "a sound request, 4: passed a reply from another address, 5: did not "
+                            "pass the reply from the address asked";
+}
+
+TEST_F(RelayWithRights, DevicesAfterSilentOnesHaveTheirWholeWait) {
+    const int status = InChildWithRelay(ProbeThroughTheRelayPastSilentDevices);
+    if (status == 77) {
+        GTEST_SKIP() << "cannot take ping rights away or drop pings (nft) here";
+    }
+    EXPECT_EQ(status, 0) << "1: a silent device answered, 2: an answering device was missed";
 }
