@@ -16,7 +16,7 @@
 
 #include "transfer/EchoPace.h"
 #include "transfer/IcmpSocket.h"
-#include "transfer/PingRelayRules.h"
+#include "relay/PingRelayRules.h"
 #include "transfer/Probe.h"
 
 namespace {

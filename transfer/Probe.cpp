@@ -3,7 +3,7 @@
 #include <QtEndian>
 #include <atomic>
 
-#include "transfer/InternetChecksum.h"
+#include "relay/InternetChecksum.h"
 
 // The request, the counters and what follows from PingHostsTimed, the same on
 // every system; PingHostsTimed and CanPing are in ProbePosix.cpp and

@@ -18,7 +18,7 @@
 
 #include "support/Isolation.h"
 #include "transfer/PingRelay.h"
-#include "transfer/PingRelayRules.h"
+#include "relay/PingRelayRules.h"
 #include "transfer/Probe.h"
 
 using namespace ping_relay;
