@@ -14,9 +14,9 @@
 #include <optional>
 #include <unordered_map>
 
+#include "relay/PingRelayRules.h"
 #include "transfer/EchoPace.h"
 #include "transfer/IcmpSocket.h"
-#include "relay/PingRelayRules.h"
 #include "transfer/Probe.h"
 
 namespace {
@@ -35,10 +35,9 @@ constexpr EchoLimits kOwnSocket{std::chrono::microseconds(25), 256, 2048,
 // The relay's rules (PingRelayRules.h). A request the probe gives up on stays
 // in flight for the relay until its reply wait ends, counted from a moment a
 // little after the request left here.
-constexpr EchoLimits kRelay{std::chrono::nanoseconds(ping_relay::kIntervalNs), ping_relay::kBurst,
-                            ping_relay::kMaxInFlight,
-                            std::chrono::nanoseconds(ping_relay::kReplyWaitNs) +
-                                std::chrono::milliseconds(5)};
+constexpr EchoLimits kRelay{
+    std::chrono::nanoseconds(ping_relay::kIntervalNs), ping_relay::kBurst, ping_relay::kMaxInFlight,
+    std::chrono::nanoseconds(ping_relay::kReplyWaitNs) + std::chrono::milliseconds(5)};
 
 struct Datagram {
     std::array<uint8_t, kReceiveSize> bytes{};
@@ -265,7 +264,8 @@ bool EchoChannel::Await(Clock::time_point until, std::vector<EchoProbe*>& answer
             if (reply == nullptr) {
                 continue;
             }
-            auto [first, last] = channel.awaited.equal_range(qFromLittleEndian<uint16_t>(reply + 6));
+            auto [first, last] =
+                channel.awaited.equal_range(qFromLittleEndian<uint16_t>(reply + 6));
             for (auto entry = first; entry != last; ++entry) {
                 EchoProbe& probe = *entry->second.probe;
                 if (Answers(datagram.from, reply, channel.socket.raw, probe)) {

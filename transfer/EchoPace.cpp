@@ -6,9 +6,8 @@ EchoPace::EchoPace(const EchoLimits& limits, Clock::time_point now)
     : m_limits(limits), m_tokens(limits.burst), m_refilled(now) {}
 
 double EchoPace::Tokens(Clock::time_point now) const {
-    const double earned =
-        std::chrono::duration<double>(now - m_refilled) /
-        std::chrono::duration<double>(m_limits.interval);
+    const double earned = std::chrono::duration<double>(now - m_refilled) /
+                          std::chrono::duration<double>(m_limits.interval);
     return std::min<double>(m_limits.burst, m_tokens + earned);
 }
 

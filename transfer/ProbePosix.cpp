@@ -76,7 +76,8 @@ std::vector<EchoAnswer> PingHostsTimed(const std::vector<QByteArray>& addresses,
     std::vector<EchoProbe*> answered;
     const auto tell = [&](EchoProbe& probe) {
         answers[probe.index] = {
-            true, std::chrono::duration<double, std::milli>(probe.answeredAt - probe.sentAt).count()};
+            true,
+            std::chrono::duration<double, std::milli>(probe.answeredAt - probe.sentAt).count()};
         flights.Land(probe);
         if (watch.answered) {
             watch.answered(probe.index, answers[probe.index]);

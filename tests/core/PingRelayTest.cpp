@@ -16,9 +16,9 @@
 #include <fstream>
 #include <optional>
 
+#include "relay/PingRelayRules.h"
 #include "support/Isolation.h"
 #include "transfer/PingRelay.h"
-#include "relay/PingRelayRules.h"
 #include "transfer/Probe.h"
 
 using namespace ping_relay;
@@ -55,13 +55,13 @@ TEST(PingRelay, SendsOnlyEchoRequestsOfASensibleSizeToUnicastAddresses) {
         {Bytes("0a000007") + echo, true},
         {Bytes("7f000001") + icmp(Bytes("0800") + QByteArray(1022, 'x')), true},
         {Bytes("7f000001") + icmp(Bytes("0800") + QByteArray(1023, 'x')), false},  // too long
-        {Bytes("7f000001") + icmp(Bytes("08000000000000")), false},  // no whole header
+        {Bytes("7f000001") + icmp(Bytes("08000000000000")), false},      // no whole header
         {Bytes("7f000001") + icmp(Bytes("0d00") + echo.mid(2)), false},  // timestamp request
         {Bytes("7f000001") + icmp(Bytes("0801") + echo.mid(2)), false},  // another code
         {Bytes("7f000001") + icmp(Bytes("0000") + echo.mid(2)), false},  // a reply
-        {Bytes("e0000001") + echo, false},                                 // multicast
-        {Bytes("ffffffff") + echo, false},                                 // broadcast
-        {Bytes("00000000") + echo, false},                                 // this network
+        {Bytes("e0000001") + echo, false},                               // multicast
+        {Bytes("ffffffff") + echo, false},                               // broadcast
+        {Bytes("00000000") + echo, false},                               // this network
         {Bytes("7f0000"), false},
     };
     for (const auto& [message, relayed] : cases) {
@@ -118,7 +118,8 @@ TEST(PingRelay, PassesBackOnlyTheReplyToItsOwnIdentifierFromTheAddressAsked) {
     EXPECT_EQ(caller.Reply(second, asked, now + kReplyWaitNs), -1);
     EXPECT_EQ(caller.InFlight(), 0u);
     const uint16_t wrapped = caller.Send(asked, 8, 0xFFFF, now + kReplyWaitNs);
-    EXPECT_EQ(caller.Send(asked, 8, 0xFFFF, now + kReplyWaitNs), static_cast<uint16_t>(wrapped + 1));
+    EXPECT_EQ(caller.Send(asked, 8, 0xFFFF, now + kReplyWaitNs),
+              static_cast<uint16_t>(wrapped + 1));
 }
 
 TEST(PingRelay, KeepsACallerToPingsPace) {
@@ -418,9 +419,15 @@ protected:
     }
     void TearDown() override { QFile::remove(m_relay); }
 
-    int InChildWithRelay(int (*check)(const std::string&)) {
+    // Runs a check in a child process with this relay: it passes with 0,
+    // cannot be arranged here with 77, and fails with a code that `codes` names.
+    void ExpectInChildWithRelay(int (*check)(const std::string&), const char* codes) {
         const std::string relay = m_relay.toStdString();
-        return InChild([&] { return check(relay); });
+        const int status = InChild([&] { return check(relay); });
+        if (status == 77) {
+            GTEST_SKIP() << "cannot take ping rights away or drop pings (nft) here";
+        }
+        EXPECT_EQ(status, 0) << codes;
     }
 
     QString m_relay;
@@ -429,38 +436,28 @@ protected:
 }  // namespace
 
 TEST_F(RelayWithRights, AProcessWithoutPingRightsPingsThroughItAndNoMore) {
-    const int status = InChildWithRelay(PingThroughTheRelay);
-    if (status == 77) {
-        GTEST_SKIP() << "cannot take ping rights away here";
-    }
-    EXPECT_EQ(status, 0) << "1: no relay, 2: no reply through it, 3: passed a reply to another's "
-                            "request, 4: sent a message that is no echo request, 5: lost a request of a flood, 6: "
-                            "sent a flood faster than ping would";
+    ExpectInChildWithRelay(
+        PingThroughTheRelay,
+        "1: no relay, 2: no reply through it, 3: passed a reply to another's "
+        "request, 4: sent a message that is no echo request, 5: lost a request of a flood, 6: "
+        "sent a flood faster than ping would");
 }
 
 TEST_F(RelayWithRights, TheProbeFallsBackToItAndLosesNoReply) {
-    const int status = InChildWithRelay(ProbeThroughTheRelay);
-    if (status == 77) {
-        GTEST_SKIP() << "cannot take ping rights away here";
-    }
-    EXPECT_EQ(status, 0) << "1: CanPing answered false, 2: a device that answered was missed, "
-                            "3: counters moved wrongly";
+    ExpectInChildWithRelay(ProbeThroughTheRelay,
+                           "1: CanPing answered false, 2: a device that answered was missed, "
+                           "3: counters moved wrongly");
 }
 
-TEST_F(RelayWithRights, SendsOnlyRequestsWhoseChecksumHoldsAndPassesRepliesOnlyFromTheAddressAsked) {
-    const int status = InChildWithRelay(RelayInSilentNamespace);
-    if (status == 77) {
-        GTEST_SKIP() << "cannot take ping rights away here";
-    }
-    EXPECT_EQ(status, 0) << "1: no relay, 2: sent a request whose checksum fails, 3: did not send "
-                            "a sound request, 4: passed a reply from another address, 5: did not "
-                            "pass the reply from the address asked";
+TEST_F(RelayWithRights,
+       SendsOnlyRequestsWhoseChecksumHoldsAndPassesRepliesOnlyFromTheAddressAsked) {
+    ExpectInChildWithRelay(RelayInSilentNamespace,
+                           "1: no relay, 2: sent a request whose checksum fails, 3: did not send "
+                           "a sound request, 4: passed a reply from another address, 5: did not "
+                           "pass the reply from the address asked");
 }
 
 TEST_F(RelayWithRights, DevicesAfterSilentOnesHaveTheirWholeWait) {
-    const int status = InChildWithRelay(ProbeThroughTheRelayPastSilentDevices);
-    if (status == 77) {
-        GTEST_SKIP() << "cannot take ping rights away or drop pings (nft) here";
-    }
-    EXPECT_EQ(status, 0) << "1: a silent device answered, 2: an answering device was missed";
+    ExpectInChildWithRelay(ProbeThroughTheRelayPastSilentDevices,
+                           "1: a silent device answered, 2: an answering device was missed");
 }
