@@ -39,8 +39,6 @@ uint16_t InternetChecksum(const QByteArray& bytes) {
                                 static_cast<size_t>(bytes.size()));
 }
 
-timeval SplitTimeout(int timeoutMs) { return timeval{timeoutMs / 1000, (timeoutMs % 1000) * 1000}; }
-
 int32_t PeekCounter() { return g_counter.load(); }
 
 int32_t TakeCounter() { return g_counter.fetch_add(1); }

@@ -11,8 +11,9 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 // In this order, after winsock2.h:
-#include <icmpapi.h>
 #include <iphlpapi.h>
+
+#include <icmpapi.h>
 
 #include <algorithm>
 #include <chrono>

@@ -41,13 +41,6 @@ TEST(Probe, CounterReachesTheWireAsItsLow16Bits) {
     EXPECT_EQ(InternetChecksum(BuildEchoRequest(65537, 0x04030201)), 0);
 }
 
-TEST(Probe, WaitIsSplitIntoSecondsAndMicroseconds) {
-    EXPECT_EQ(SplitTimeout(1000).tv_sec, 1);
-    EXPECT_EQ(SplitTimeout(1000).tv_usec, 0);
-    EXPECT_EQ(SplitTimeout(1500).tv_sec, 1);
-    EXPECT_EQ(SplitTimeout(1500).tv_usec, 500000);
-}
-
 TEST(Probe, RefusesTextThatIsNoAddressWithoutCounting) {
     const int32_t before = PeekCounter();
     for (const char* text : {"", "10.0.0", "1.2.3.4.5", "host.example", "255.255.255.255",
