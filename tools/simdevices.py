@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Simulated Varnel Pro devices: one real FTP server per loopback address.
+"""Simulated Varnel Pro devices: one real FTP server per loopback address, all
+of them in this one process (thousands of devices: see --devices-from).
 
 Each device serves DIR/<address>/ as its FTP root, holding /RFA with Doc and
 Images, at port 21 of its own loopback address (127.0.0.2, 127.0.0.3, ...).
@@ -35,6 +36,9 @@ A device is ADDRESS followed by comma-separated options:
                       file's digest: HASH (SHA-256 selected), XSHA256, XSHA1,
                       XMD5 or XCRC (CRC-32)
 
+With --devices-from FILE, the devices are also read from FILE, one DEVICE a
+line, for lists too long for a command line.
+
 With --log FILE, every command a device receives is appended to FILE as one
 line: ADDRESS SESSION COMMAND [ARGUMENT], the argument of PASS left out.
 """
@@ -42,6 +46,7 @@ line: ADDRESS SESSION COMMAND [ARGUMENT], the argument of PASS left out.
 import argparse
 import hashlib
 import os
+import resource
 import socket
 import sys
 import threading
@@ -345,8 +350,17 @@ def main():
     parser.add_argument("--root", required=True, help="folder that holds every device's files")
     parser.add_argument("--port", type=int, default=21)
     parser.add_argument("--log", help="file that every received command is appended to")
-    parser.add_argument("devices", nargs="+", metavar="DEVICE")
+    parser.add_argument("--devices-from", metavar="FILE", help="a file of devices, one a line")
+    parser.add_argument("devices", nargs="*", metavar="DEVICE")
     args = parser.parse_args()
+    if args.devices_from:
+        with open(args.devices_from) as listed:
+            args.devices += [line.strip() for line in listed if line.strip()]
+    if not args.devices:
+        parser.error("no devices")
+    # Every device holds a listening socket, and each session one or two more.
+    _, most = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (most, most))
 
     ioloop = IOLoop.instance()
     log = CommandLog(args.log)

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <mutex>
 
-#include "transfer/PingRelayRules.h"
+#include "relay/PingRelayRules.h"
 
 namespace ping_relay {
 namespace {

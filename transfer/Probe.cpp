@@ -3,7 +3,7 @@
 #include <QtEndian>
 #include <atomic>
 
-#include "transfer/InternetChecksum.h"
+#include "relay/InternetChecksum.h"
 
 // The request, the counters and what follows from PingHostsTimed, the same on
 // every system; PingHostsTimed and CanPing are in ProbePosix.cpp and
@@ -38,8 +38,6 @@ uint16_t InternetChecksum(const QByteArray& bytes) {
     return ping_relay::Checksum(reinterpret_cast<const uint8_t*>(bytes.constData()),
                                 static_cast<size_t>(bytes.size()));
 }
-
-timeval SplitTimeout(int timeoutMs) { return timeval{timeoutMs / 1000, (timeoutMs % 1000) * 1000}; }
 
 int32_t PeekCounter() { return g_counter.load(); }
 

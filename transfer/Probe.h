@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/time.h>
-
 #include <QByteArray>
 #include <cstdint>
 #include <functional>
@@ -59,7 +57,6 @@ constexpr int kRequestSize = 48;
 // The 48-byte echo request; only the low 16 bits of the counter reach the wire.
 QByteArray BuildEchoRequest(int32_t counter, uint32_t tick);
 uint16_t InternetChecksum(const QByteArray& bytes);
-timeval SplitTimeout(int timeoutMs);
 // The identifier and sequence number the next probe will carry.
 int32_t PeekCounter();
 // Those numbers for a probe about to be sent; the counters advance.

@@ -2,125 +2,163 @@
 // administrator rights. The system writes the 8-byte header itself, with an
 // identifier and sequence number of its own, and sends the 40 bytes after it
 // as they are on every system; the counters advance as on every system.
+//
+// The requests go out asynchronously, each with an event of its own that the
+// system sets when its reply or its time-out has come, and the calling thread
+// alone waits for them: no other thread ever touches the requests, and every
+// request has ended before PingHostsTimed returns.
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 // In this order, after winsock2.h:
 #include <iphlpapi.h>
+
 #include <icmpapi.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <thread>
 #include <vector>
 
 #include "transfer/Probe.h"
 
 namespace {
 
-constexpr int kHeaderSize = 8;
-constexpr std::chrono::milliseconds kWaitSlice{50};
-
 using Clock = std::chrono::steady_clock;
 
-// One probe on a handle of its own: the round-trip time when the matching
-// echo reply came, else nothing.
-std::optional<double> Echo(uint32_t destination, int timeoutMs) {
-    const HANDLE icmp = IcmpCreateFile();
-    if (icmp == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
+constexpr int kHeaderSize = 8;
+// WaitForMultipleObjects waits for this many events at most, so as many
+// requests are in flight at once.
+constexpr size_t kMaxInFlight = MAXIMUM_WAIT_OBJECTS;
+constexpr DWORD kWaitSliceMs = 50;
+// A request that the system has not ended this long after its time-out is
+// given up (see Abandon).
+constexpr std::chrono::seconds kGrace{5};
+
+// One request: the event the system sets when it ends, and what the system
+// reads and writes until then.
+struct Flight {
+    Flight() : event(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~Flight() {
+        if (event != nullptr) {
+            CloseHandle(event);
+        }
     }
-    const QByteArray data =
-        probe::BuildEchoRequest(probe::TakeCounter(), GetTickCount()).mid(kHeaderSize);
-    // Room for the reply record, the echoed data and an ICMP error message.
-    std::vector<char> reply(sizeof(ICMP_ECHO_REPLY) + data.size() + 8 + 256);
-    const auto sent = Clock::now();
-    const DWORD replies = IcmpSendEcho2(
-        icmp, nullptr, nullptr, nullptr, destination, const_cast<char*>(data.constData()),
-        static_cast<WORD>(data.size()), nullptr, reply.data(), static_cast<DWORD>(reply.size()),
-        static_cast<DWORD>(std::max(timeoutMs, 0)));
-    const auto received = Clock::now();
-    IcmpCloseHandle(icmp);
-    if (replies == 0 || reinterpret_cast<const ICMP_ECHO_REPLY*>(reply.data())->Status != IP_SUCCESS) {
-        return std::nullopt;
-    }
-    return std::chrono::duration<double, std::milli>(received - sent).count();
+    Flight(const Flight&) = delete;
+    Flight& operator=(const Flight&) = delete;
+
+    HANDLE event;
+    size_t index = 0;
+    IPAddr destination = 0;
+    QByteArray data;
+    // Room for the reply record, the echoed data, an ICMP error message and
+    // the status block of an asynchronous request.
+    std::vector<char> reply = std::vector<char>(sizeof(ICMP_ECHO_REPLY) + 48 + 8 + 256);
+    Clock::time_point sent;
+};
+
+// Whether an ended request was answered by an echo reply from the address asked.
+bool Answered(Flight& flight) {
+    const auto* reply = reinterpret_cast<const ICMP_ECHO_REPLY*>(flight.reply.data());
+    return IcmpParseReplies(flight.reply.data(), static_cast<DWORD>(flight.reply.size())) > 0 &&
+           reply->Status == IP_SUCCESS && reply->Address == flight.destination;
 }
 
-// What the probes' threads hand to the caller's thread. Shared, so that a
-// caller who stops waiting can leave threads still blocked in the system.
-struct Answers {
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::vector<EchoAnswer> answers;
-    std::vector<bool> finished;
-    size_t pending = 0;
-};
+// Starts a request; false when the system refused it.
+bool Start(HANDLE icmp, Flight& flight, int timeoutMs) {
+    flight.data = probe::BuildEchoRequest(probe::TakeCounter(), GetTickCount()).mid(kHeaderSize);
+    ResetEvent(flight.event);
+    flight.sent = Clock::now();
+    const DWORD replies = IcmpSendEcho2(
+        icmp, flight.event, nullptr, nullptr, flight.destination, flight.data.data(),
+        static_cast<WORD>(flight.data.size()), nullptr, flight.reply.data(),
+        static_cast<DWORD>(flight.reply.size()), static_cast<DWORD>(std::max(timeoutMs, 0)));
+    if (replies != 0) {
+        SetEvent(flight.event);  // ended at once
+        return true;
+    }
+    return GetLastError() == ERROR_IO_PENDING;
+}
+
+// A request the system never ended may still write into its buffers and set
+// its event, so they stay, unused, for the rest of the process.
+void Abandon(std::unique_ptr<Flight>& flight) {
+    static_cast<void>(flight.release());
+    flight = std::make_unique<Flight>();
+}
 
 }  // namespace
 
 std::vector<EchoAnswer> PingHostsTimed(const std::vector<QByteArray>& addresses, int timeoutMs,
                                        const EchoWatch& watch) {
-    // One thread per probe, so that all wait at once.
-    const auto shared = std::make_shared<Answers>();
-    shared->answers.resize(addresses.size());
-    shared->finished.resize(addresses.size());
-    for (size_t i = 0; i < addresses.size(); ++i) {
-        in_addr destination{};
-        if (inet_pton(AF_INET, addresses[i].constData(), &destination) != 1 ||
-            destination.s_addr == INADDR_BROADCAST) {
-            continue;
-        }
-        ++shared->pending;
-        std::thread([shared, i, address = destination.s_addr, timeoutMs] {
-            const std::optional<double> rtt = Echo(address, timeoutMs);
-            const std::lock_guard lock(shared->mutex);
-            shared->answers[i] = {rtt.has_value(), rtt.value_or(0)};
-            shared->finished[i] = true;
-            --shared->pending;
-            shared->arrived.notify_one();
-        }).detach();
+    std::vector<EchoAnswer> answers(addresses.size());
+    const HANDLE icmp = IcmpCreateFile();
+    if (icmp == INVALID_HANDLE_VALUE) {
+        return answers;
     }
-
-    // Tells each answer on this thread as it comes, and asks keepWaiting
-    // between slices of the wait.
-    std::vector<bool> told(addresses.size());
-    std::unique_lock lock(shared->mutex);
-    while (true) {
-        for (size_t i = 0; i < told.size(); ++i) {
-            if (shared->finished[i] && !told[i]) {
-                told[i] = true;
-                if (watch.answered && shared->answers[i].answered) {
-                    const EchoAnswer answer = shared->answers[i];
-                    lock.unlock();
-                    watch.answered(i, answer);
-                    lock.lock();
+    std::vector<std::unique_ptr<Flight>> places(std::min(addresses.size(), kMaxInFlight));
+    std::vector<size_t> free, flying;
+    for (size_t place = 0; place < places.size(); ++place) {
+        places[place] = std::make_unique<Flight>();
+        free.push_back(place);
+    }
+    const auto givenUpAt = std::chrono::milliseconds(std::max(timeoutMs, 0)) + kGrace;
+    bool stopping = false;
+    size_t next = 0;
+    // Each request's wait starts when it leaves (the system times it); the
+    // next ones leave as places free up.
+    for (;;) {
+        for (; !stopping && next < addresses.size() && !free.empty(); ++next) {
+            in_addr destination{};
+            if (inet_pton(AF_INET, addresses[next].constData(), &destination) != 1 ||
+                destination.s_addr == INADDR_BROADCAST) {
+                continue;
+            }
+            const size_t place = free.back();
+            Flight& flight = *places[place];
+            flight.index = next;
+            flight.destination = destination.s_addr;
+            if (Start(icmp, flight, timeoutMs)) {
+                free.pop_back();
+                flying.push_back(place);
+            }
+        }
+        if (flying.empty() && (stopping || next == addresses.size())) {
+            break;
+        }
+        std::vector<HANDLE> events;
+        for (size_t place : flying) {
+            events.push_back(places[place]->event);
+        }
+        const DWORD woke = WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(),
+                                                  FALSE, kWaitSliceMs);
+        const Clock::time_point now = Clock::now();
+        if (woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + events.size()) {
+            const size_t k = woke - WAIT_OBJECT_0;
+            const size_t place = flying[k];
+            flying.erase(flying.begin() + static_cast<std::ptrdiff_t>(k));
+            free.push_back(place);
+            Flight& flight = *places[place];
+            if (!stopping && Answered(flight)) {
+                answers[flight.index] = {
+                    true, std::chrono::duration<double, std::milli>(now - flight.sent).count()};
+                if (watch.answered) {
+                    watch.answered(flight.index, answers[flight.index]);
                 }
             }
         }
-        if (shared->pending == 0) {
-            break;
+        for (size_t k = flying.size(); k > 0; --k) {
+            if (now - places[flying[k - 1]]->sent > givenUpAt) {
+                Abandon(places[flying[k - 1]]);
+                free.push_back(flying[k - 1]);
+                flying.erase(flying.begin() + static_cast<std::ptrdiff_t>(k - 1));
+            }
         }
-        lock.unlock();
-        const bool keepWaiting = !watch.keepWaiting || watch.keepWaiting();
-        lock.lock();
-        if (!keepWaiting) {
-            break;
-        }
-        shared->arrived.wait_for(lock, kWaitSlice);
+        // Once the caller stops waiting, no request leaves and no answer is
+        // told, but those in flight still end here.
+        stopping = stopping || (watch.keepWaiting && !watch.keepWaiting());
     }
-    // Answers that came after the caller stopped waiting are not told, so
-    // they are not returned either.
-    std::vector<EchoAnswer> answers(addresses.size());
-    for (size_t i = 0; i < told.size(); ++i) {
-        if (told[i]) {
-            answers[i] = shared->answers[i];
-        }
-    }
+    IcmpCloseHandle(icmp);
     return answers;
 }
 

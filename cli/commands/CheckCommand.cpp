@@ -38,7 +38,9 @@ Command AddCheckCommand(CLI::App& app) {
     auto options = std::make_shared<CheckOptions>();
     CLI::App* command = AddSubcommand(
         app, "check", "Ping every device of a device list",
-        RunFooter("The whole list is pinged at once, whatever --jobs says. A device\n"
+        RunFooter("The whole list is pinged in one wait, whatever --jobs says: the\n"
+                  "pings leave at a bounded pace while the earlier ones are awaited,\n"
+                  "and each device waits from when its own ping left. A device\n"
                   "that answers within --ping-timeout (a second) is reachable, and\n"
                   "its line shows as it answers, with the round-trip time (rtt_ms\n"
                   "in the JSON document and the CSV report); one that does not is\n"

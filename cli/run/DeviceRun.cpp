@@ -13,9 +13,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Probes sent at once; a list may hold more devices than the windows allow.
-constexpr size_t kProbeBatch = 1024;
-
 // Sleeps, waking early when the run is interrupted.
 void Pause(double seconds) {
     const auto until = Clock::now() + std::chrono::duration<double>(seconds);
@@ -214,38 +211,35 @@ std::vector<DeviceOutcome> RunProbes(const std::vector<Device>& devices,
         if (attempt > 0) {
             Pause(options.retryPause * attempt);
         }
+        if (Interrupted()) {
+            break;
+        }
+        std::vector<QByteArray> addresses;
+        addresses.reserve(waiting.size());
+        for (size_t i : waiting) {
+            addresses.push_back(devices[i].entry.ipAddress);
+            ++results[i].attempts;
+        }
+        EchoWatch watch;
+        watch.answered = [&](size_t k, const EchoAnswer& answer) {
+            DeviceOutcome& result = results[waiting[k]];
+            result.outcome = Outcome::Reachable;
+            result.failure = {};
+            result.rttMs = answer.rttMs;
+            result.seconds = SecondsSince(start);
+            display.Ended(waiting[k], result);
+        };
+        watch.keepWaiting = [] { return !Interrupted(); };
+        const std::vector<EchoAnswer> answers =
+            PingHostsTimed(addresses, options.pingTimeoutMs, watch);
         std::vector<size_t> unanswered;
-        for (size_t first = 0; first < waiting.size(); first += kProbeBatch) {
-            const size_t end = std::min(waiting.size(), first + kProbeBatch);
-            if (Interrupted()) {
-                unanswered.insert(unanswered.end(), waiting.begin() + first, waiting.end());
-                break;
-            }
-            std::vector<QByteArray> addresses;
-            for (size_t k = first; k < end; ++k) {
-                addresses.push_back(devices[waiting[k]].entry.ipAddress);
-                ++results[waiting[k]].attempts;
-            }
-            EchoWatch watch;
-            watch.answered = [&](size_t k, const EchoAnswer& answer) {
-                DeviceOutcome& result = results[waiting[first + k]];
-                result.outcome = Outcome::Reachable;
-                result.failure = {};
-                result.rttMs = answer.rttMs;
+        for (size_t k = 0; k < waiting.size(); ++k) {
+            if (!answers[k].answered) {
+                DeviceOutcome& result = results[waiting[k]];
                 result.seconds = SecondsSince(start);
-                display.Ended(waiting[first + k], result);
-            };
-            watch.keepWaiting = [] { return !Interrupted(); };
-            const std::vector<EchoAnswer> answers =
-                PingHostsTimed(addresses, options.pingTimeoutMs, watch);
-            for (size_t k = first; k < end; ++k) {
-                if (!answers[k - first].answered) {
-                    DeviceOutcome& result = results[waiting[k]];
-                    result.seconds = SecondsSince(start);
-                    result.outcome = Outcome::NoAnswer;
-                    result.failure = {FailureReason::NoAnswer, {}, 0};
-                    unanswered.push_back(waiting[k]);
-                }
+                result.outcome = Outcome::NoAnswer;
+                result.failure = {FailureReason::NoAnswer, {}, 0};
+                unanswered.push_back(waiting[k]);
             }
         }
         waiting.swap(unanswered);

@@ -14,10 +14,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
+#include "relay/PingRelayRules.h"
 #include "support/Isolation.h"
 #include "transfer/PingRelay.h"
-#include "transfer/PingRelayRules.h"
 #include "transfer/Probe.h"
 
 using namespace ping_relay;
@@ -54,13 +55,13 @@ TEST(PingRelay, SendsOnlyEchoRequestsOfASensibleSizeToUnicastAddresses) {
         {Bytes("0a000007") + echo, true},
         {Bytes("7f000001") + icmp(Bytes("0800") + QByteArray(1022, 'x')), true},
         {Bytes("7f000001") + icmp(Bytes("0800") + QByteArray(1023, 'x')), false},  // too long
-        {Bytes("7f000001") + icmp(Bytes("08000000000000")), false},  // no whole header
+        {Bytes("7f000001") + icmp(Bytes("08000000000000")), false},      // no whole header
         {Bytes("7f000001") + icmp(Bytes("0d00") + echo.mid(2)), false},  // timestamp request
         {Bytes("7f000001") + icmp(Bytes("0801") + echo.mid(2)), false},  // another code
         {Bytes("7f000001") + icmp(Bytes("0000") + echo.mid(2)), false},  // a reply
-        {Bytes("e0000001") + echo, false},                                 // multicast
-        {Bytes("ffffffff") + echo, false},                                 // broadcast
-        {Bytes("00000000") + echo, false},                                 // this network
+        {Bytes("e0000001") + echo, false},                               // multicast
+        {Bytes("ffffffff") + echo, false},                               // broadcast
+        {Bytes("00000000") + echo, false},                               // this network
         {Bytes("7f0000"), false},
     };
     for (const auto& [message, relayed] : cases) {
@@ -117,7 +118,8 @@ TEST(PingRelay, PassesBackOnlyTheReplyToItsOwnIdentifierFromTheAddressAsked) {
     EXPECT_EQ(caller.Reply(second, asked, now + kReplyWaitNs), -1);
     EXPECT_EQ(caller.InFlight(), 0u);
     const uint16_t wrapped = caller.Send(asked, 8, 0xFFFF, now + kReplyWaitNs);
-    EXPECT_EQ(caller.Send(asked, 8, 0xFFFF, now + kReplyWaitNs), static_cast<uint16_t>(wrapped + 1));
+    EXPECT_EQ(caller.Send(asked, 8, 0xFFFF, now + kReplyWaitNs),
+              static_cast<uint16_t>(wrapped + 1));
 }
 
 TEST(PingRelay, KeepsACallerToPingsPace) {
@@ -193,20 +195,26 @@ int NextReply(int channel) {
                : -1;
 }
 
-// The ICMP type of the next message a raw socket sees that is not a reply.
-int NextOutgoingType(int observer) {
+// The next message a raw socket sees that is not a reply: its ICMP type and
+// identifier, or nothing within a second.
+std::optional<std::pair<int, uint16_t>> NextOutgoing(int observer) {
     for (;;) {
         pollfd readable{observer, POLLIN, 0};
         uint8_t packet[1500];
         if (::poll(&readable, 1, 1000) != 1) {
-            return -1;
+            return std::nullopt;
         }
         const ssize_t size = ::recv(observer, packet, sizeof packet, 0);
         const size_t headerSize = (packet[0] & 0x0F) * 4u;
-        if (size > static_cast<ssize_t>(headerSize) && packet[headerSize] != 0) {
-            return packet[headerSize];
+        if (size >= static_cast<ssize_t>(headerSize + 8) && packet[headerSize] != 0) {
+            return std::pair{int{packet[headerSize]}, Identifier(packet + headerSize)};
         }
     }
+}
+
+int NextOutgoingType(int observer) {
+    const auto outgoing = NextOutgoing(observer);
+    return outgoing ? outgoing->first : -1;
 }
 
 // Gives up root and ping rights, with datagram ICMP sockets closed to every
@@ -307,6 +315,87 @@ int ProbeThroughTheRelay(const std::string& relay) {
     return probe::PeekCounter() == before + 254 ? 0 : 3;
 }
 
+// Where nothing answers pings: the relay sends no request whose checksum fails,
+// and passes back the reply to its request only from the address asked. The
+// replies are sent by root's raw sockets, opened before giving up root. Exit
+// codes: 0 all well, 77 cannot be arranged here, others name the failure.
+int RelayInSilentNamespace(const std::string& relay) {
+    if (!EnterOwnNetworkNamespace()) {
+        return 77;
+    }
+    std::ofstream("/proc/sys/net/ipv4/icmp_echo_ignore_all") << "1";
+    const int observer = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    int repliers[2] = {::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP),
+                       ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP)};
+    const char* sources[2] = {"127.0.0.2", "127.0.0.1"};
+    for (int i = 0; i < 2; ++i) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        inet_pton(AF_INET, sources[i], &source.sin_addr);
+        ::bind(repliers[i], reinterpret_cast<const sockaddr*>(&source), sizeof source);
+    }
+    if (observer < 0 || repliers[0] < 0 || repliers[1] < 0 || !BecomeNobodyWithoutPingRights()) {
+        return 77;
+    }
+    ping_relay::testing::SetProgram(relay);
+    const int channel = Open();
+    if (channel < 0) {
+        return 1;
+    }
+    const sockaddr_in loopback = Loopback();
+    QByteArray damaged = Message(8, kAsked);
+    damaged[20] = static_cast<char>(damaged[20] ^ 0x01);
+    SendTo(channel, damaged.constData(), damaged.size(), loopback);
+    if (NextOutgoing(observer)) {
+        return 2;
+    }
+    const QByteArray request = Message(8, kAsked);
+    SendTo(channel, request.constData(), request.size(), loopback);
+    const auto outgoing = NextOutgoing(observer);
+    if (!outgoing || outgoing->first != 8) {
+        return 3;
+    }
+    // The relay's own identifier, from another address, then from the address asked.
+    const QByteArray reply = Message(0, outgoing->second);
+    for (int i = 0; i < 2; ++i) {
+        ::sendto(repliers[i], reply.constData(), reply.size(), 0,
+                 reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback);
+        const int passed = NextReply(channel);
+        if (passed != (i == 0 ? -1 : kAsked)) {
+            return 4 + i;
+        }
+    }
+    ::close(channel);
+    return 0;
+}
+
+// Through the relay, devices that do not answer hold its requests in flight
+// for its whole reply wait, longer than the probe's time-out: the devices after
+// them must still have their whole time-out from when their requests leave.
+int ProbeThroughTheRelayPastSilentDevices(const std::string& relay) {
+    if (!EnterOwnNetworkNamespace() ||
+        std::system("nft add table ip silent && nft add chain ip silent input "
+                    "'{ type filter hook input priority 0; }' && nft add rule ip silent input "
+                    "ip daddr 127.0.2.0/24 icmp type echo-request drop 2>/dev/null") != 0 ||
+        !BecomeNobodyWithoutPingRights()) {
+        return 77;
+    }
+    ping_relay::testing::SetProgram(relay);
+    std::vector<QByteArray> addresses;
+    for (const char* network : {"127.0.2.", "127.0.3."}) {
+        for (int host = 1; host <= 100; ++host) {
+            addresses.push_back(network + QByteArray::number(host));
+        }
+    }
+    const std::vector<bool> answered = PingHosts(addresses, 1000);
+    for (size_t i = 0; i < answered.size(); ++i) {
+        if (answered[i] != (i >= 100)) {
+            return i < 100 ? 1 : 2;
+        }
+    }
+    return 0;
+}
+
 // A copy of the relay with its capability, where nobody may run it.
 class RelayWithRights : public ::testing::Test {
 protected:
@@ -330,9 +419,15 @@ protected:
     }
     void TearDown() override { QFile::remove(m_relay); }
 
-    int InChildWithRelay(int (*check)(const std::string&)) {
+    // Runs a check in a child process with this relay: it passes with 0,
+    // cannot be arranged here with 77, and fails with a code that `codes` names.
+    void ExpectInChildWithRelay(int (*check)(const std::string&), const char* codes) {
         const std::string relay = m_relay.toStdString();
-        return InChild([&] { return check(relay); });
+        const int status = InChild([&] { return check(relay); });
+        if (status == 77) {
+            GTEST_SKIP() << "cannot take ping rights away or drop pings (nft) here";
+        }
+        EXPECT_EQ(status, 0) << codes;
     }
 
     QString m_relay;
@@ -341,20 +436,28 @@ protected:
 }  // namespace
 
 TEST_F(RelayWithRights, AProcessWithoutPingRightsPingsThroughItAndNoMore) {
-    const int status = InChildWithRelay(PingThroughTheRelay);
-    if (status == 77) {
-        GTEST_SKIP() << "cannot take ping rights away here";
-    }
-    EXPECT_EQ(status, 0) << "1: no relay, 2: no reply through it, 3: passed a reply to another's "
-                            "request, 4: sent a message that is no echo request, 5: lost a request of a flood, 6: "
-                            "sent a flood faster than ping would";
+    ExpectInChildWithRelay(
+        PingThroughTheRelay,
+        "1: no relay, 2: no reply through it, 3: passed a reply to another's "
+        "request, 4: sent a message that is no echo request, 5: lost a request of a flood, 6: "
+        "sent a flood faster than ping would");
 }
 
 TEST_F(RelayWithRights, TheProbeFallsBackToItAndLosesNoReply) {
-    const int status = InChildWithRelay(ProbeThroughTheRelay);
-    if (status == 77) {
-        GTEST_SKIP() << "cannot take ping rights away here";
-    }
-    EXPECT_EQ(status, 0) << "1: CanPing answered false, 2: a device that answered was missed, "
-                            "3: counters moved wrongly";
+    ExpectInChildWithRelay(ProbeThroughTheRelay,
+                           "1: CanPing answered false, 2: a device that answered was missed, "
+                           "3: counters moved wrongly");
+}
+
+TEST_F(RelayWithRights,
+       SendsOnlyRequestsWhoseChecksumHoldsAndPassesRepliesOnlyFromTheAddressAsked) {
+    ExpectInChildWithRelay(RelayInSilentNamespace,
+                           "1: no relay, 2: sent a request whose checksum fails, 3: did not send "
+                           "a sound request, 4: passed a reply from another address, 5: did not "
+                           "pass the reply from the address asked");
+}
+
+TEST_F(RelayWithRights, DevicesAfterSilentOnesHaveTheirWholeWait) {
+    ExpectInChildWithRelay(ProbeThroughTheRelayPastSilentDevices,
+                           "1: a silent device answered, 2: an answering device was missed");
 }

@@ -41,13 +41,6 @@ TEST(Probe, CounterReachesTheWireAsItsLow16Bits) {
     EXPECT_EQ(InternetChecksum(BuildEchoRequest(65537, 0x04030201)), 0);
 }
 
-TEST(Probe, WaitIsSplitIntoSecondsAndMicroseconds) {
-    EXPECT_EQ(SplitTimeout(1000).tv_sec, 1);
-    EXPECT_EQ(SplitTimeout(1000).tv_usec, 0);
-    EXPECT_EQ(SplitTimeout(1500).tv_sec, 1);
-    EXPECT_EQ(SplitTimeout(1500).tv_usec, 500000);
-}
-
 TEST(Probe, RefusesTextThatIsNoAddressWithoutCounting) {
     const int32_t before = PeekCounter();
     for (const char* text : {"", "10.0.0", "1.2.3.4.5", "host.example", "255.255.255.255",
@@ -110,37 +103,42 @@ TEST(Probe, ManyProbesAtOnceLoseNoReply) {
     EXPECT_EQ(unanswered, 0);
 }
 
-// One holder's wait reads the replies to another's probes too: the other's
-// wait must still tell of its answer, not end with the probe untold.
+// One holder's wait reads the replies to another's probes too: the other
+// holder hears of its answer at its next wait, or when it gives the probe up.
 TEST(Probe, AnAnswerTakenInByAnotherHolderIsToldToItsOwn) {
     in_addr loopback{};
     ASSERT_EQ(inet_pton(AF_INET, "127.0.0.1", &loopback), 1);
     EchoChannel first, second;
     ASSERT_TRUE(first.open() && second.open());
-    std::vector<EchoProbe> mine(1), theirs(1);
-    mine.front().address = theirs.front().address = loopback.s_addr;
-    mine.front().counter = PeekCounter() + 20000;  // numbers no other probe has
-    theirs.front().counter = PeekCounter() + 20001;
-    first.Send(mine.front(), BuildEchoRequest(mine.front().counter, 0));
-    second.Send(theirs.front(), BuildEchoRequest(theirs.front().counter, 0));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    first.Wait(mine, deadline);
-    ASSERT_TRUE(theirs.front().answered) << "both replies were in when the first wait read";
-
-    int told = 0;
-    second.Wait(theirs, deadline, [&](EchoProbe&) { ++told; });
-    EXPECT_EQ(told, 1);
+    EchoProbe mine, theirs, late;
+    mine.address = theirs.address = late.address = loopback.s_addr;
+    ASSERT_EQ(first.Send(mine), EchoChannel::Sent::Out);
+    ASSERT_EQ(second.Send(theirs), EchoChannel::Sent::Out);
+    ASSERT_EQ(second.Send(late), EchoChannel::Sent::Out);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // all three replies are in
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    std::vector<EchoProbe*> answered;
+    ASSERT_TRUE(first.Await(until, answered));
+    EXPECT_EQ(answered, std::vector<EchoProbe*>{&mine});
+    EXPECT_FALSE(second.GiveUp(late)) << "its answer had come";
+    ASSERT_TRUE(second.Await(until, answered));
+    EXPECT_EQ(answered, std::vector<EchoProbe*>{&theirs});
 }
 
 namespace {
 
-// Sends ICMP messages of the given type, identifier and sequence number to
-// 127.0.0.1 until stopped, as another program or a router would.
+// Sends ICMP messages of the given type, identifier and sequence number from
+// an address to 127.0.0.1 until stopped, as another program or a router would.
 class IcmpSender {
 public:
-    IcmpSender(uint8_t type, uint16_t identifier, uint16_t sequence) {
+    IcmpSender(uint8_t type, uint16_t identifier, uint16_t sequence,
+               const char* from = "127.0.0.1") {
         m_thread = std::thread([=, this] {
             const int fd = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+            sockaddr_in source{};
+            source.sin_family = AF_INET;
+            inet_pton(AF_INET, from, &source.sin_addr);
+            ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
             QByteArray message = BuildEchoRequest(sequence, 0);
             qToLittleEndian<uint16_t>(identifier, message.data() + 4);
             message[0] = static_cast<char>(type);
@@ -189,6 +187,7 @@ int ProbeInSilentNamespace() {
         IcmpSender otherProgramsReply(0, other, other);
         IcmpSender ourSequenceOnly(0, other, next);  // another program's ping, as far as it got
         IcmpSender unreachable(3, next, next);
+        IcmpSender fromAnotherAddress(0, next, next, "127.0.0.2");
         if (PingHost("127.0.0.1", 300)) {
             return 2;  // fooled by a foreign datagram
         }

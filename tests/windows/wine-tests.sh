@@ -51,20 +51,7 @@ devices=$work/devices
 pids+=($!)
 for _ in $(seq 100); do grep -q ready "$work/sim.log" && break; sleep 0.1; done
 grep -q ready "$work/sim.log" || fail "the simulated device did not start"
-# varnelctl.exe has been seen to crash under Wine once in about twenty runs,
-# after its work was done, on a thread's way out (in Qt's PCRE2 code). Such a
-# run is said and made once more; any other failure fails the test.
-ctl() {
-  local status=0
-  wine "$build/varnel-$version-win64/varnelctl.exe" "$@" 2>"$work/ctl.err" || status=$?
-  cat "$work/ctl.err" >&2
-  if grep -q "^wine: Unhandled" "$work/ctl.err"; then
-    echo "WARNING: varnelctl.exe crashed under Wine; running it again" >&2
-    status=0
-    wine "$build/varnel-$version-win64/varnelctl.exe" "$@" || status=$?
-  fi
-  return "$status"
-}
+ctl() { wine "$build/varnel-$version-win64/varnelctl.exe" "$@"; }
 printf '127.0.9.2,admin,admin\n' >"$work/list.csv"
 ctl devices 'Z:'"$work/list.vgl" import 'Z:'"$work/list.csv" >/dev/null
 ctl check 'Z:'"$work/list.vgl" | tee "$work/check.txt"

@@ -23,7 +23,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "transfer/InternetChecksum.h"
+#include "relay/InternetChecksum.h"
 
 namespace ping_relay {
 

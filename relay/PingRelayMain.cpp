@@ -26,7 +26,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "transfer/PingRelayRules.h"
+#include "relay/PingRelayRules.h"
 
 namespace {
 
