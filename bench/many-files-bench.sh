@@ -4,8 +4,9 @@
 # closes, so ~36,000 connections pass through TIME_WAIT within a few minutes.
 # Target: every device ends done with every file, and the local ports in
 # TIME_WAIT stay far below the system's ephemeral range (28,232 ports on
-# Linux). Prints the run's time, the peak of sockets in TIME_WAIT and the
-# distinct local ports they held. Runs in a network namespace of its own, so
+# Linux). Prints the run's time, the devices' results, the peak of sockets in
+# TIME_WAIT and the distinct local ports they held. BUILD_DIR may be another
+# build of the tool, to compare. Runs in a network namespace of its own, so
 # its TIME_WAIT touches nothing else. Run as root after a build (it takes a
 # few minutes):
 #   bench/many-files-bench.sh [BUILD_DIR]
@@ -21,12 +22,15 @@ ip -n "$netns" link set lo up
 in_ns() { ip netns exec "$netns" "$@"; }
 
 tree="$work/firmware"
-for folder in $(seq -w 1 9); do
-  mkdir -p "$tree/Doc/part$folder"
-  for i in $(seq 1 1001); do
-    head -c $((200 + i)) /dev/urandom > "$tree/Doc/part$folder/file$i.bin"
-  done
-done
+/usr/bin/python3 - "$tree" <<'PY'
+import os, sys
+for folder in range(1, 10):
+    path = os.path.join(sys.argv[1], "Doc", "part%d" % folder)
+    os.makedirs(path)
+    for i in range(1, 1002):
+        with open(os.path.join(path, "file%d.bin" % i), "wb") as f:
+            f.write(os.urandom(200 + i))
+PY
 files=$(find "$tree" -type f | wc -l)
 echo "tree: $files files, $(du -sm "$tree" | cut -f1) MB"
 
