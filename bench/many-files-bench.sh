@@ -16,6 +16,7 @@ build=$(realpath "${1:-build}")
 ctl="$build/bin/varnelctl"
 netns="varnel-many-files-$$"
 work=$(mktemp -d)
+sim= watch=
 ip netns add "$netns"
 trap 'kill $sim $watch 2>/dev/null; ip netns del "$netns"; rm -rf "$work"' EXIT
 ip -n "$netns" link set lo up
