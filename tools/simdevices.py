@@ -24,6 +24,7 @@ A device is ADDRESS followed by comma-separated options:
         flip-byte     an upload is stored with its middle byte changed, so
                       its size is right and its content is not
         silent        the device accepts connections and never answers
+        read-only-doc /RFA/Doc refuses every deletion and upload ("550")
     throttle=BYTES    the device's link moves at most BYTES per second, all
                       its transfers together
     confirm-delay=S   the device answers "226" S seconds after an upload's
@@ -33,8 +34,16 @@ A device is ADDRESS followed by comma-separated options:
     connections=N     the device takes at most N connections at once
                       (default 64); more are refused with "421"
     hash=COMMAND      the device lists COMMAND in FEAT and answers it with a
-                      file's digest: HASH (SHA-256 selected), XSHA256, XSHA1,
-                      XMD5 or XCRC (CRC-32)
+                      file's digest: HASH, XSHA256, XSHA1, XMD5 or XCRC (CRC-32).
+                      HASH offers SHA-1 (selected), SHA-256, MD5 and CRC32,
+                      and takes "OPTS HASH ALGORITHM" to select another
+    replies=multiline the hash commands answer in two lines, "213-Computing
+                      digest" and then the digest, as proftpd does
+    listing=MODE      what a name listing (NLST) holds besides the names:
+        dots          "." and ".." first, as pure-ftpd lists them
+        lines         whole "ls -l" lines in place of the names
+        hostile       also ".", "..", names with "/", "\\" or a control
+                      character (CR among them), none of which is a file
 
 With --devices-from FILE, the devices are also read from FILE, one DEVICE a
 line, for lists too long for a command line.
@@ -54,28 +63,40 @@ import time
 import zlib
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import FilesystemError
 from pyftpdlib.handlers import ActiveDTP, DTPHandler, FTPHandler
 from pyftpdlib.ioloop import IOLoop
 from pyftpdlib.servers import FTPServer
 
 EMPTY_USER = "(empty user name)"
 FAULTS = {"no-rfa", "no-images", "no-doc", "refuse-login", "fail-once", "drop-upload",
-          "truncate", "flip-byte", "silent"}
+          "truncate", "flip-byte", "silent", "read-only-doc"}
 # A hash command and the digest it answers with: (algorithm, digest of bytes).
 HASHES = {
-    "HASH": ("SHA-256", lambda data: hashlib.sha256(data).hexdigest()),
+    "HASH": ("SHA-1", lambda data: hashlib.sha1(data).hexdigest()),
     "XSHA256": ("SHA-256", lambda data: hashlib.sha256(data).hexdigest()),
     "XSHA1": ("SHA-1", lambda data: hashlib.sha1(data).hexdigest()),
     "XMD5": ("MD5", lambda data: hashlib.md5(data).hexdigest()),
     "XCRC": ("CRC32", lambda data: "%08X" % zlib.crc32(data)),
 }
+# What the HASH command offers, by the names OPTS HASH selects them with.
+HASH_ALGORITHMS = {
+    "SHA-1": lambda data: hashlib.sha1(data).hexdigest(),
+    "SHA-256": lambda data: hashlib.sha256(data).hexdigest(),
+    "MD5": lambda data: hashlib.md5(data).hexdigest(),
+    "CRC32": lambda data: "%08x" % zlib.crc32(data),
+}
+LISTINGS = {"dots", "lines", "hostile"}
+# Listed entries that are no file of the folder.
+HOSTILE_NAMES = [".", "..", "../Addrbook.cpe", "a/../../b.pdf", "x\\y.pdf", "cr\r.pdf",
+                 "tab\t.pdf", "old/"]
 
 
 def parse_device(text):
     parts = text.split(",")
     device = {"address": parts[0], "user": "admin", "password": "admin", "faults": set(),
               "throttle": 0, "confirm-delay": 0.0, "latency": 0.0, "connections": 64,
-              "hash": None}
+              "hash": None, "replies": None, "listing": None}
     for option in parts[1:]:
         key, _, value = option.partition("=")
         if key == "fault":
@@ -93,6 +114,14 @@ def parse_device(text):
         elif key == "hash":
             if value not in HASHES:
                 raise SystemExit("unknown hash command: " + value)
+            device[key] = value
+        elif key == "replies":
+            if value != "multiline":
+                raise SystemExit("unknown replies: " + value)
+            device[key] = value
+        elif key == "listing":
+            if value not in LISTINGS:
+                raise SystemExit("unknown listing: " + value)
             device[key] = value
         else:
             raise SystemExit("unknown option: " + option)
@@ -175,6 +204,8 @@ def handler_for(device, home, log):
 
     link = Link(device["throttle"]) if device["throttle"] else None
     hash_command = device["hash"]
+    multiline = device["replies"] == "multiline"
+    listing = device["listing"]
 
     class DataHandler(DTPHandler):
         """Data connections of one device share its link speed."""
@@ -264,14 +295,27 @@ def handler_for(device, home, log):
                     f.seek(-1, os.SEEK_CUR)
                     f.write(bytes([byte[0] ^ 0xFF]))
 
+        hash_algorithm = "SHA-1"  # HASH's selection, for this session
+
         def ftp_FEAT(self, line):
             if hash_command:
-                extra = ("HASH SHA-256*" if hash_command == "HASH" else hash_command)
-                self._extra_feats = [extra]
+                extra = (";".join(name + ("*" if name == self.hash_algorithm else "")
+                                  for name in HASH_ALGORITHMS)
+                         if hash_command == "HASH" else "")
+                self._extra_feats = [(hash_command + " " + extra).strip()]
             super().ftp_FEAT(line)
 
+        def ftp_OPTS(self, line):
+            command, _, argument = line.partition(" ")
+            if hash_command != "HASH" or command.upper() != "HASH":
+                super().ftp_OPTS(line)
+            elif argument.upper() in HASH_ALGORITHMS:
+                self.hash_algorithm = argument.upper()
+                self.respond("200 " + self.hash_algorithm)
+            else:
+                self.respond("501 Unknown algorithm.")
+
         def answer_hash(self, path):
-            algorithm, digest = HASHES[hash_command]
             try:
                 with open(path, "rb") as f:
                     data = f.read()
@@ -279,10 +323,32 @@ def handler_for(device, home, log):
                 self.respond("550 %s." % error.strerror)
                 return
             if hash_command == "HASH":
-                self.respond("213 %s 0-%d %s %s" % (algorithm, max(len(data) - 1, 0),
-                                                    digest(data), self.fs.fs2ftp(path)))
+                algorithm = self.hash_algorithm
+                answer = "213 %s 0-%d %s %s" % (algorithm, max(len(data) - 1, 0),
+                                                HASH_ALGORITHMS[algorithm](data),
+                                                self.fs.fs2ftp(path))
             else:
-                self.respond("213 " + digest(data))
+                algorithm, digest = HASHES[hash_command]
+                answer = "213 " + digest(data)
+            if multiline:
+                self.push("213-Computing %s digest\r\n" % algorithm)
+            self.respond(answer)
+
+        def ftp_NLST(self, path):
+            if not listing or not self.fs.isdir(path):
+                return super().ftp_NLST(path)
+            try:
+                names = sorted(self.run_as_current_user(self.fs.listdir, path))
+            except (OSError, FilesystemError) as error:
+                self.respond("550 %s." % error.strerror)
+                return None
+            if listing == "lines":
+                data = b"".join(self.fs.format_list(path, names))
+            else:
+                extra = [".", ".."] if listing == "dots" else HOSTILE_NAMES
+                data = "".join(name + "\r\n" for name in extra + names).encode("utf8")
+            self.push_dtp_data(data, cmd="NLST")
+            return path
 
         # Latency: replies, the closing after the last one, and active-mode
         # data connections go out late, in the order they were made.
@@ -315,6 +381,10 @@ def handler_for(device, home, log):
         setattr(DeviceHandler, "ftp_" + hash_command, DeviceHandler.answer_hash)
     DeviceHandler.authorizer.add_user(device["user"] or EMPTY_USER, device["password"], home,
                                       perm="elradfmwMT")
+    if "read-only-doc" in faults:
+        DeviceHandler.authorizer.override_perm(device["user"] or EMPTY_USER,
+                                               os.path.join(home, "RFA", "Doc"), "elr",
+                                               recursive=True)
     return DeviceHandler
 
 

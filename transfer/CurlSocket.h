@@ -5,3 +5,7 @@
 // The system's half of libcurl's open-socket callback: a socket as libcurl
 // asks for it, not inherited by programs this one starts.
 curl_socket_t OpenCurlSocket(const curl_sockaddr& address);
+
+// Lets a listening socket take a port whose earlier connections still wait
+// out TIME_WAIT, never one that another socket listens on.
+void AllowPortReuse(curl_socket_t socket);

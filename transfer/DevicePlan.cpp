@@ -77,6 +77,19 @@ private:
         return matches.size() == 1 ? std::optional<QByteArray>(matches.front()) : std::nullopt;
     }
 
+    // A listing's names, and for entries with a blank also their last word,
+    // which is the name where a server lists whole lines.
+    static QList<QByteArray> Candidates(const FolderListing& listing) {
+        QList<QByteArray> names;
+        for (const ListedName& listed : listing.names) {
+            names.append(listed.name);
+            if (!listed.lastWord.isEmpty()) {
+                names.append(listed.lastWord);
+            }
+        }
+        return names;
+    }
+
     // The entries of a folder, read once; nullptr when it cannot be listed
     // (with failure() set when the listing was too long).
     const QList<QByteArray>* Listing(const QByteArray& folder) {
@@ -93,11 +106,7 @@ private:
             }
             return nullptr;
         }
-        QList<QByteArray> names;
-        for (const QByteArray& entry : *listing) {
-            names.append(entry.mid(entry.lastIndexOf('/') + 1));  // some servers list paths
-        }
-        return &(m_listings[folder] = names);
+        return &(m_listings[folder] = Candidates(ReadListing(*listing)));
     }
 
     FtpSession& m_ftp;
@@ -106,34 +115,50 @@ private:
     TransferFailure m_failure;
 };
 
-bool DeletesOnlySentFiles(const DevicePlan& plan) {
+// Whether deleting a listed file takes one that the plan sends: its whole
+// name is sent, or only its last word is, and the whole name is no file of the
+// folder (the server listed a whole line).
+bool IsSentFile(FtpSession& ftp, const RemoteFile& file, const std::set<QByteArray>& sent) {
+    if (sent.count(file.Path())) {
+        return true;
+    }
+    if (file.fallback.isEmpty() || !sent.count(file.directory + file.fallback)) {
+        return false;
+    }
+    const auto size = ftp.Command("SIZE " + file.Path());
+    return size && !size->Positive();
+}
+
+bool DeletesOnlySentFiles(FtpSession& ftp, const DevicePlan& plan) {
     std::set<QByteArray> sent;
     for (const SentFile& file : plan.toSend) {
         sent.insert(file.remoteDirectory + file.remoteName);
     }
     for (const RemoteFile& file : plan.toDelete) {
-        if (!sent.count(file.Path())) {
+        if (!IsSentFile(ftp, file, sent)) {
             return false;
         }
     }
     return true;
 }
 
-bool HoldsEveryFile(FtpSession& ftp, const std::vector<SentFile>& files) {
-    for (const SentFile& file : files) {
-        if (!SameContent(ftp, file)) {
-            return false;
-        }
+bool HoldsEveryFile(FtpSession& ftp, DevicePlan& plan) {
+    ContentCheck check(ftp);
+    bool same = true;
+    for (size_t i = 0; same && i < plan.toSend.size(); ++i) {
+        same = check.Same(plan.toSend[i]);
     }
-    return true;
+    plan.comparedBy = check.Method();
+    return same;
 }
 
 // With checkCurrent, finds whether the plan has anything to do.
 void CheckCurrent(FtpSession& ftp, DevicePlan& plan, bool checkCurrent) {
-    if (checkCurrent && !plan.failure && DeletesOnlySentFiles(plan) &&
-        HoldsEveryFile(ftp, plan.toSend)) {
+    if (checkCurrent && !plan.failure && DeletesOnlySentFiles(ftp, plan) &&
+        HoldsEveryFile(ftp, plan)) {
         plan.current = true;
         plan.toDelete.clear();
+        plan.skipped.clear();
         plan.toSend.clear();
     }
 }
@@ -146,6 +171,7 @@ DevicePlan PlanDeviceFirmware(FtpSession& ftp, const FirmwarePlan& plan, bool ch
     const auto fail = [&](const TransferFailure& why) {
         device.failure = why;
         device.toDelete.clear();
+        device.skipped.clear();
         device.toSend.clear();
         return device;
     };
@@ -168,14 +194,14 @@ DevicePlan PlanDeviceFirmware(FtpSession& ftp, const FirmwarePlan& plan, bool ch
         device.toSend.push_back({file.localPath, *spelled, file.remoteName, file.size});
     }
     for (const QByteArray& folder : toClear) {
-        const auto names = NamesToClear(ftp, folder);
-        if (!names) {
-            device.failure = ftp.failure();
+        const auto clearing = ListFolderToClear(ftp, folder);
+        if (!clearing) {
             return fail(ftp.failure());
         }
-        for (const QByteArray& name : *names) {
-            device.toDelete.push_back({folder, name});
-        }
+        device.toDelete.insert(device.toDelete.end(), clearing->toDelete.begin(),
+                               clearing->toDelete.end());
+        device.skipped.insert(device.skipped.end(), clearing->skipped.begin(),
+                              clearing->skipped.end());
     }
     CheckCurrent(ftp, device, checkCurrent);
     return device;
@@ -196,11 +222,16 @@ DevicePlan PlanDeviceAddressBook(FtpSession& ftp, const QString& addressBook, bo
 TransferResult CarryOut(FtpSession& ftp, const DevicePlan& plan, ProgressReport& progress,
                         const TransferHooks& hooks) {
     for (const RemoteFile& file : plan.toDelete) {
-        if ((ftp.currentDirectory() != file.directory && !ftp.ChangeDirectory(file.directory)) ||
-            !ftp.Delete(file.name)) {
+        if (ftp.currentDirectory() != file.directory && !ftp.ChangeDirectory(file.directory)) {
             hooks.Note(ftp.failure());
             return TransferFtpFailed;
         }
+        const auto reply = DeleteListed(ftp, file);
+        if (!reply) {
+            hooks.Note(ftp.failure());
+            return TransferFtpFailed;
+        }
+        NoteRefusedDeletion(reply, file, hooks);
     }
     return SendFiles(ftp, plan.toSend, progress, hooks);
 }

@@ -6,17 +6,10 @@
 
 #include "app/ProgressReport.h"
 #include "transfer/FirmwarePlan.h"
+#include "transfer/RemoteListing.h"
 #include "transfer/TransferResult.h"
 
 class FtpSession;
-
-// A file on a device: its folder, ending in "/", and its name.
-struct RemoteFile {
-    QByteArray directory;
-    QByteArray name;
-
-    QByteArray Path() const { return directory + name; }
-};
 
 // What an upload will do to one device, worked out over a logged-in session
 // with the device left as it is (directory changes, listings, and content
@@ -25,12 +18,17 @@ struct RemoteFile {
 struct DevicePlan {
     // What clearing /RFA/Doc/ and /RFA/Images/ deletes, in the device's spelling.
     std::vector<RemoteFile> toDelete;
+    // The entries of their listings that are no name of the folder, passed over.
+    std::vector<QByteArray> skipped;
     // What goes, each file's remote directory in the device's spelling.
     std::vector<SentFile> toSend;
     // With checkCurrent: the device holds every file with the same content,
     // and the clearing would delete none but those; toDelete and toSend are
     // then empty, since nothing needs doing.
     bool current = false;
+    // With checkCurrent: how contents were compared (ContentCheck::Method),
+    // empty when no file was compared.
+    QByteArray comparedBy;
     // Why the upload cannot work: a folder that will receive files, or one to
     // clear, is missing (FolderMissing, naming it), or a listing is too long.
     // Nothing may be deleted or sent then.
@@ -47,7 +45,8 @@ DevicePlan PlanDeviceFirmware(FtpSession& ftp, const FirmwarePlan& plan, bool ch
 DevicePlan PlanDeviceAddressBook(FtpSession& ftp, const QString& addressBook, bool checkCurrent);
 
 // Carries out a plan whose failure is empty: deletes, then sends every file in
-// order, stepping the step bar per file. A file that cannot go fails the device
-// but not the files after it.
+// order, stepping the step bar per file. A refused deletion is passed over; a
+// file that cannot go fails the device but not the files after it. Both are
+// told to hooks.refused.
 TransferResult CarryOut(FtpSession& ftp, const DevicePlan& plan, ProgressReport& progress,
                         const TransferHooks& hooks);

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "transfer/FtpSession.h"
 #include "transfer/LocalPath.h"
 
 namespace fs = std::filesystem;
@@ -91,14 +90,6 @@ Subfolders CheckSubfolders(const QString& folder) {
     return found;
 }
 
-QByteArray ListedName(QByteArray entry) {
-    while (entry.endsWith(' ')) {
-        entry.chop(1);
-    }
-    const qsizetype blank = entry.lastIndexOf(' ');
-    return blank < 0 ? entry : entry.mid(blank + 1);
-}
-
 }  // namespace firmware
 
 FirmwarePlan PlanFirmware(const QString& firmwareFolder) {
@@ -136,22 +127,4 @@ QString FirmwareFolderRefusal(const QString& firmwareFolder, const FirmwarePlan&
             .arg(kMaxFirmwareBytes);
     }
     return {};
-}
-
-std::optional<QList<QByteArray>> NamesToClear(FtpSession& ftp, const QByteArray& directory) {
-    if (!ftp.ChangeDirectory(directory)) {
-        return std::nullopt;
-    }
-    const auto listing = ftp.ListNames();
-    if (!listing && ftp.failure().reason == FailureReason::TooLarge) {
-        return std::nullopt;
-    }
-    QList<QByteArray> names;
-    for (const QByteArray& entry : listing.value_or(QList<QByteArray>{})) {
-        const QByteArray name = firmware::ListedName(entry);
-        if (name.contains('.') && IsSafeFtpName(name)) {  // no other can be deleted
-            names.append(name);
-        }
-    }
-    return names;
 }

@@ -8,8 +8,6 @@
 
 #include "transfer/TransferResult.h"
 
-class FtpSession;
-
 // What a firmware upload does to a device, decided from the firmware folder
 // before the device is touched. The upload, its dry run and the check for a
 // device that holds the firmware already all work from it.
@@ -43,20 +41,10 @@ QString FirmwareFolderRefusal(const QString& firmwareFolder, const FirmwarePlan&
 // True when the folder is the root of a file system (of its mount).
 bool IsFileSystemRoot(const QString& folder);
 
-// The names that clearing a remote folder deletes: the entries of its listing
-// that have a period once ListedName has trimmed them, and that an FTP command
-// can name (IsSafeFtpName). Enters the folder; nullopt when it cannot, or when
-// the listing is too long (TooLarge). A listing that fails otherwise, or is
-// empty, names nothing.
-std::optional<QList<QByteArray>> NamesToClear(FtpSession& ftp, const QByteArray& directory);
-
 namespace firmware {
 struct Subfolders {
     bool doc = false;
     bool images = false;
 };
 Subfolders CheckSubfolders(const QString& folder);
-// The name an FTP listing entry stands for: trailing blanks removed, then the
-// text after the last blank. Only names with a period are deleted.
-QByteArray ListedName(QByteArray entry);
 }  // namespace firmware

@@ -1,6 +1,7 @@
 #include "transfer/FirmwareUpload.h"
 
 #include "transfer/FtpSession.h"
+#include "transfer/RemoteListing.h"
 
 namespace firmware {
 namespace {
@@ -24,14 +25,15 @@ bool SendFile(FtpSession& ftp, const SentFile& file, ProgressReport& progress,
     return true;
 }
 
-// Deletes the names NamesToClear gives; false when the directory cannot be entered.
-bool ClearRemoteFolder(FtpSession& ftp, const QByteArray& directory) {
-    const auto names = NamesToClear(ftp, directory);
-    if (!names) {
+// Deletes what ListFolderToClear names; false when the directory cannot be
+// entered. A refused deletion is passed over.
+bool ClearRemoteFolder(FtpSession& ftp, const QByteArray& directory, const TransferHooks& hooks) {
+    const auto clearing = ListFolderToClear(ftp, directory);
+    if (!clearing) {
         return false;
     }
-    for (const QByteArray& name : *names) {
-        ftp.Delete(name);  // a refused deletion changes nothing
+    for (const RemoteFile& file : clearing->toDelete) {
+        NoteRefusedDeletion(DeleteListed(ftp, file), file, hooks);
     }
     return true;
 }
@@ -54,12 +56,19 @@ TransferResult UploadFirmware(const QString& firmwareFolder, const DeviceEntry& 
     }
     const FirmwarePlan plan = PlanFirmware(firmwareFolder);
     for (const QByteArray& folder : plan.foldersToClear) {
-        if (!firmware::ClearRemoteFolder(ftp, folder)) {
+        if (!firmware::ClearRemoteFolder(ftp, folder, hooks)) {
             hooks.Note(ftp.failure());
             return TransferFtpFailed;
         }
     }
     return SendFiles(ftp, plan.files, progress, hooks);
+}
+
+void NoteRefusedDeletion(const std::optional<FtpReply>& reply, const RemoteFile& file,
+                         const TransferHooks& hooks) {
+    if (reply && !reply->Positive()) {
+        hooks.Refused({FailureReason::DeleteRefused, file.Path(), reply->code});
+    }
 }
 
 TransferResult SendFiles(FtpSession& ftp, const std::vector<SentFile>& files,
@@ -71,6 +80,15 @@ TransferResult SendFiles(FtpSession& ftp, const std::vector<SentFile>& files,
         if (!firmware::SendFile(ftp, file, progress, hooks)) {
             failed = true;
             hooks.Note(ftp.failure());
+            switch (ftp.failure().reason) {
+                case FailureReason::PutRefused:
+                case FailureReason::FolderMissing:
+                case FailureReason::LocalFile:
+                    hooks.Refused(ftp.failure());
+                    break;
+                default:  // the connection's end, which the device's failure tells
+                    break;
+            }
         }
     }
     return failed ? TransferFtpFailed : TransferDone;

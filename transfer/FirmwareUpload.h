@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 #include "app/ProgressReport.h"
 #include "transfer/FirmwarePlan.h"
@@ -9,6 +10,8 @@
 #include "upgrade/DeviceList.h"
 
 class FtpSession;
+struct FtpReply;
+struct RemoteFile;
 
 // Probes the device, clears /RFA/Doc/ and /RFA/Images/ where the firmware
 // folder has DOC or IMAGES sub-folders (any letter case), then puts every file
@@ -23,3 +26,7 @@ TransferResult UploadFirmware(const QString& firmwareFolder, const DeviceEntry& 
 // put fails makes the result TransferFtpFailed; the files after it still go.
 TransferResult SendFiles(FtpSession& ftp, const std::vector<SentFile>& files,
                          ProgressReport& progress, const TransferHooks& hooks);
+
+// Tells hooks of a deletion the device refused (reply is its answer to it).
+void NoteRefusedDeletion(const std::optional<FtpReply>& reply, const RemoteFile& file,
+                         const TransferHooks& hooks);

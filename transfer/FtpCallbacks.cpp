@@ -47,7 +47,11 @@ curl_socket_t OpenSocket(void* session, curlsocktype purpose, curl_sockaddr* add
     if (control && !static_cast<FtpSession*>(session)->MayOpenControlConnection()) {
         return CURL_SOCKET_BAD;
     }
-    return OpenCurlSocket(*address);
+    const curl_socket_t socket = OpenCurlSocket(*address);
+    if (!control && socket != CURL_SOCKET_BAD) {
+        AllowPortReuse(socket);  // a data connection's listening socket
+    }
+    return socket;
 }
 
 }  // namespace ftp_callbacks

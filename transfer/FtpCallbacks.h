@@ -30,7 +30,9 @@ size_t Discard(char*, size_t size, size_t count, void*);
 // Asks the FtpSession at session whether to keep going.
 int Progress(void* session, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
              curl_off_t uploaded);
-// Opens a socket, refusing a second control connection of the FtpSession at session.
+// Opens a socket, refusing a second control connection of the FtpSession at
+// session. A data connection's listening socket may take a port that waits out
+// TIME_WAIT (AllowPortReuse).
 curl_socket_t OpenSocket(void* session, curlsocktype purpose, curl_sockaddr* address);
 
 }  // namespace ftp_callbacks

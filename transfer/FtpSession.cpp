@@ -6,6 +6,7 @@
 
 #include "app/FileError.h"
 #include "app/FileIo.h"
+#include "transfer/ActivePorts.h"
 #include "transfer/CurlLibrary.h"
 #include "transfer/FtpCallbacks.h"
 
@@ -132,12 +133,18 @@ TransferFailure FtpSession::Classify(int code, const Step& step) const {
             return {FailureReason::Timeout, where};
         case CURLE_REMOTE_ACCESS_DENIED:  // the directory change was refused
             return {FailureReason::FolderMissing, m_directory, replyCode};
+        case CURLE_FTP_PORT_FAILED:
+            // The device refused PORT and EPRT, or this side found no port
+            // or socket to listen on (and sent neither).
+            if (replyCode < 400) {
+                return {FailureReason::LocalPort, "no local port to listen on for " + where};
+            }
+            [[fallthrough]];
         case CURLE_UPLOAD_FAILED:
         case CURLE_REMOTE_FILE_NOT_FOUND:
         case CURLE_FTP_COULDNT_RETR_FILE:
         case CURLE_PARTIAL_FILE:
         case CURLE_WRITE_ERROR:  // more than a download may hold
-        case CURLE_FTP_PORT_FAILED:
         case CURLE_FTP_ACCEPT_FAILED:
         case CURLE_FTP_COULDNT_SET_TYPE:
             if (step.refusal != FailureReason::None) {
@@ -190,13 +197,24 @@ bool FtpSession::Put(const QString& localPath, const QByteArray& remoteName, qin
     }
     const qint64 size = file.size();
     CURL* curl = Handle(m_curl);
-    Prepare(Url(m_directory, remoteName));
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadFrom);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &file);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, ftp_limits::FinalReplyTimeoutS(size));
-    if (!Perform({"put", remotePath, FailureReason::PutRefused, size})) {
+    const auto put = [&](const QByteArray& ports) {
+        Prepare(Url(m_directory, remoteName));
+        curl_easy_setopt(curl, CURLOPT_FTPPORT, ports.constData());
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadFrom);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &file);
+        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                         ftp_limits::FinalReplyTimeoutS(size));
+        return Perform({"put", remotePath, FailureReason::PutRefused, size});
+    };
+    // A port of the block, or where none of those tried is free, one of the
+    // system's choice; nothing was sent before the listening socket failed.
+    bool sent = put(active_ports::NextUploadPorts());
+    if (!sent && m_failure.reason == FailureReason::LocalPort && file.seek(0)) {
+        sent = put("-");
+    }
+    if (!sent) {
         return file.error() == QFile::NoError
                    ? false
                    : Fail(FailureReason::LocalFile, QFile::encodeName(localPath));
@@ -260,25 +278,15 @@ std::optional<QList<QByteArray>> FtpSession::ListNames() {
     return names;
 }
 
-bool FtpSession::Delete(const QByteArray& name) {
-    const QByteArray remotePath = m_directory + name;
+std::optional<FtpReply> FtpSession::Delete(const QByteArray& name) {
     if (!IsSafeFtpName(name)) {
-        return true;  // cannot be asked for, so passed over like a refusal
+        return FtpReply{};
     }
-    // Quoted commands run before the directory change, so the path is
-    // absolute; the leading "*" lets the device refuse it without libcurl
-    // closing the connection.
-    curl_slist* commands = curl_slist_append(nullptr, ("*DELE " + remotePath).constData());
-    Prepare(Url(m_directory));
-    curl_easy_setopt(Handle(m_curl), CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(Handle(m_curl), CURLOPT_QUOTE, commands);
-    const bool sent = Perform({"delete", remotePath});
-    curl_easy_setopt(Handle(m_curl), CURLOPT_QUOTE, nullptr);
-    curl_slist_free_all(commands);
-    return sent;
+    // Quoted commands run before the directory change, so the path is absolute.
+    return Command("DELE " + m_directory + name);
 }
 
-std::optional<QList<QByteArray>> FtpSession::Command(const QByteArray& line) {
+std::optional<FtpReply> FtpSession::Command(const QByteArray& line) {
     if (!IsSafeFtpName(line)) {
         return std::nullopt;
     }
@@ -297,14 +305,11 @@ std::optional<QList<QByteArray>> FtpSession::Command(const QByteArray& line) {
     if (!sent) {
         return std::nullopt;
     }
-    // The command's reply comes first: "ddd text", or "ddd-" lines up to "ddd ".
-    QList<QByteArray> reply;
-    for (QByteArray text : replies.data.split('\n')) {
-        text = text.trimmed();
-        reply.append(text);
-        if (text.size() >= 4 && text[3] == ' ' && text.left(3) == reply.front().left(3)) {
-            break;
-        }
+    // The command's reply comes first; the replies to what libcurl sends
+    // after it follow.
+    const auto reply = ReadFtpReply(replies.data);
+    if (!reply) {
+        Fail(FailureReason::ConnectionLost, "command " + line.left(line.indexOf(' ')));
     }
     return reply;
 }
@@ -312,9 +317,12 @@ std::optional<QList<QByteArray>> FtpSession::Command(const QByteArray& line) {
 const QList<QByteArray>& FtpSession::Features() {
     if (!m_features) {
         m_features = QList<QByteArray>{};
+        // "211-..." then a feature a line, each led by a blank, then "211 End".
         const auto reply = Command("FEAT");
-        if (reply && !reply->isEmpty() && reply->front().startsWith("211")) {
-            m_features = reply->mid(1, reply->size() - 2);
+        if (reply && reply->code == 211) {
+            for (const QByteArray& feature : reply->lines.mid(1, reply->lines.size() - 2)) {
+                m_features->append(feature.trimmed());
+            }
         }
     }
     return *m_features;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "transfer/FtpLimits.h"
+#include "transfer/FtpReply.h"
 #include "transfer/TransferFailure.h"
 
 // Whether a name can be sent in an FTP command: commands are lines, so a name
@@ -42,15 +43,17 @@ public:
     // The names in the current directory; nullopt when the listing fails, or
     // (as TooLarge) when it is longer than a device's folder can be.
     std::optional<QList<QByteArray>> ListNames();
-    // Asks the device to delete a file of the current directory. A refused
-    // deletion is passed over and keeps the connection: false only when the
-    // request itself could not be made.
-    bool Delete(const QByteArray& name);
-    // The reply lines of a command the device answers on the control
-    // connection (such as "XSHA256 /RFA/main.bin"); nullopt when the request
-    // could not be made. A refusal is a reply like any other.
-    std::optional<QList<QByteArray>> Command(const QByteArray& line);
-    // The device's FEAT lines, asked for once per session; empty when it has none.
+    // Asks the device to delete a file of the current directory: its reply,
+    // positive when the file is gone. A refusal keeps the connection; a name
+    // that cannot be sent is passed over as a refusal (code 0). nullopt only
+    // when the request itself could not be made.
+    std::optional<FtpReply> Delete(const QByteArray& name);
+    // The reply to a command the device answers on the control connection
+    // (such as "XSHA256 /RFA/main.bin"); nullopt when the request could not
+    // be made, or no reply came back. A refusal is a reply like any other.
+    std::optional<FtpReply> Command(const QByteArray& line);
+    // The device's FEAT lines, each trimmed, asked for once per session;
+    // empty when it has none.
     const QList<QByteArray>& Features();
 
     const QByteArray& currentDirectory() const { return m_directory; }

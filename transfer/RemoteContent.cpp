@@ -8,57 +8,68 @@
 
 namespace {
 
-enum class Digest { Sha256, Sha1, Md5, Crc32 };
-
-struct HashCommand {
-    QByteArray verb;  // "HASH", "XSHA256", ...
-    Digest digest;
-};
-
-// The HASH feature lists its algorithms, the selected one marked with "*".
-std::optional<Digest> SelectedHash(const QByteArray& feature) {
-    for (const QByteArray& algorithm : feature.mid(5).split(';')) {
-        const QByteArray name = algorithm.trimmed().toUpper();
-        if (name == "SHA-256*") {
-            return Digest::Sha256;
-        }
-        if (name == "SHA-1*") {
-            return Digest::Sha1;
-        }
-        if (name == "MD5*") {
-            return Digest::Md5;
-        }
-        if (name == "CRC32*") {
-            return Digest::Crc32;
+std::optional<Digest> DigestNamed(const QByteArray& name) {
+    for (const Digest digest : {Digest::Sha256, Digest::Sha1, Digest::Md5, Digest::Crc32}) {
+        if (name == DigestName(digest)) {
+            return digest;
         }
     }
     return std::nullopt;
 }
 
+// The HASH feature lists its algorithms ("SHA-1*;SHA-256;MD5"), the selected
+// one marked with "*". SHA-256 where offered, selected with OPTS HASH when it
+// is not already; otherwise the selected one.
+std::optional<HashCommand> HashFeature(FtpSession& ftp, const QByteArray& feature) {
+    std::optional<Digest> selected;
+    bool sha256 = false;
+    for (const QByteArray& algorithm : feature.mid(5).split(';')) {
+        QByteArray name = algorithm.trimmed().toUpper();
+        const bool marked = name.endsWith('*');
+        if (marked) {
+            name.chop(1);
+        }
+        const auto digest = DigestNamed(name);
+        sha256 = sha256 || digest == Digest::Sha256;
+        if (marked && digest) {
+            selected = digest;
+        }
+    }
+    if (sha256 && selected != Digest::Sha256) {
+        const auto reply = ftp.Command("OPTS HASH SHA-256");
+        if (reply && reply->Positive()) {
+            selected = Digest::Sha256;
+        }
+    }
+    return selected ? std::optional<HashCommand>(HashCommand{"HASH", *selected}) : std::nullopt;
+}
+
+// The strongest digest the device offers: HASH before the others of the same
+// digest, then XSHA256, XSHA1, XMD5, XCRC.
 std::optional<HashCommand> OfferedHash(FtpSession& ftp) {
-    const struct {
-        const char* verb;
-        Digest digest;
-    } plain[] = {{"XSHA256", Digest::Sha256},
-                 {"XSHA1", Digest::Sha1},
-                 {"XMD5", Digest::Md5},
-                 {"XCRC", Digest::Crc32}};
+    const HashCommand plain[] = {{"XSHA256", Digest::Sha256},
+                                 {"XSHA1", Digest::Sha1},
+                                 {"XMD5", Digest::Md5},
+                                 {"XCRC", Digest::Crc32}};
     const QList<QByteArray>& features = ftp.Features();
+    std::optional<HashCommand> hash;
     for (const QByteArray& feature : features) {
         if (feature.toUpper().startsWith("HASH ")) {
-            if (const auto digest = SelectedHash(feature)) {
-                return HashCommand{"HASH", *digest};
-            }
+            hash = HashFeature(ftp, feature);
+            break;
         }
     }
-    for (const auto& offer : plain) {
+    for (const HashCommand& offer : plain) {
+        if (hash && hash->digest <= offer.digest) {
+            return hash;
+        }
         for (const QByteArray& feature : features) {
-            if (feature.trimmed().toUpper() == offer.verb) {
-                return HashCommand{offer.verb, offer.digest};
+            if (feature.toUpper() == offer.verb) {
+                return offer;
             }
         }
     }
-    return std::nullopt;
+    return hash;
 }
 
 std::optional<QByteArray> LocalHex(const SentFile& file, Digest digest) {
@@ -72,15 +83,13 @@ std::optional<QByteArray> LocalHex(const SentFile& file, Digest digest) {
     return local ? std::optional<QByteArray>(local->toHex()) : std::nullopt;
 }
 
-// The digest in a "213" reply (or XCRC's "250"): the word of hex digits of
-// the digest's length. A CRC may come without its leading zeros.
-std::optional<QByteArray> ReplyHex(const QList<QByteArray>& reply, Digest digest,
-                                   qsizetype length) {
-    if (reply.size() != 1 ||
-        !(reply.front().startsWith("213 ") || reply.front().startsWith("250 "))) {
+// The digest in a "213" reply (or XCRC's "250"), on its last line: the word
+// of hex digits of the digest's length. A CRC may come without its leading zeros.
+std::optional<QByteArray> ReplyHex(const FtpReply& reply, Digest digest, qsizetype length) {
+    if (reply.code != 213 && reply.code != 250) {
         return std::nullopt;
     }
-    for (QByteArray word : reply.front().mid(4).split(' ')) {
+    for (QByteArray word : reply.Last().split(' ')) {
         word = word.trimmed().toLower();
         bool hex = !word.isEmpty();
         for (char c : word) {
@@ -154,23 +163,50 @@ std::optional<QByteArray> LocalCrc32Hex(const QString& path) {
     return QByteArray::number(crc ^ 0xFFFFFFFFu, 16).rightJustified(8, '0');
 }
 
-bool SameContent(FtpSession& ftp, const SentFile& file) {
-    if (ftp.currentDirectory() != file.remoteDirectory &&
-        !ftp.ChangeDirectory(file.remoteDirectory)) {
-        return false;
+const char* DigestName(Digest digest) {
+    switch (digest) {
+        case Digest::Sha256:
+            return "SHA-256";
+        case Digest::Sha1:
+            return "SHA-1";
+        case Digest::Md5:
+            return "MD5";
+        case Digest::Crc32:
+            return "CRC32";
     }
-    const auto hash = OfferedHash(ftp);
-    return hash ? SameHash(ftp, file, *hash) : SameBytes(ftp, file);
+    return "";
 }
 
-TransferFailure VerifySent(FtpSession& ftp, const std::vector<SentFile>& sent) {
+ContentCheck::ContentCheck(FtpSession& ftp) : m_ftp(ftp) {}
+
+bool ContentCheck::Same(const SentFile& file) {
+    if (m_ftp.currentDirectory() != file.remoteDirectory &&
+        !m_ftp.ChangeDirectory(file.remoteDirectory)) {
+        return false;
+    }
+    if (!m_chosen) {
+        m_hash = OfferedHash(m_ftp);
+        m_chosen = true;
+    }
+    return m_hash ? SameHash(m_ftp, file, *m_hash) : SameBytes(m_ftp, file);
+}
+
+QByteArray ContentCheck::Method() const {
+    if (!m_chosen) {
+        return {};
+    }
+    return m_hash ? QByteArray(DigestName(m_hash->digest)) + " digests (" + m_hash->verb + ")"
+                  : QByteArray("downloads");
+}
+
+TransferFailure VerifySent(ContentCheck& check, const std::vector<SentFile>& sent) {
     for (const SentFile& file : sent) {
-        if (!SameContent(ftp, file)) {
-            switch (ftp.failure().reason) {
+        if (!check.Same(file)) {
+            switch (check.ftp().failure().reason) {
                 case FailureReason::ConnectionLost:
                 case FailureReason::Timeout:
                 case FailureReason::Aborted:
-                    return ftp.failure();
+                    return check.ftp().failure();
                 default:
                     return {FailureReason::VerifyMismatch, file.remoteDirectory + file.remoteName,
                             0};

@@ -34,6 +34,10 @@ const char* ReasonName(FailureReason reason) {
             return "aborted";
         case FailureReason::Halted:
             return "halted";
+        case FailureReason::LocalPort:
+            return "local-port";
+        case FailureReason::DeleteRefused:
+            return "delete-refused";
     }
     return "";
 }

@@ -21,6 +21,9 @@ enum class FailureReason {
     DeviceTimeout,     // the device's overall time limit passed
     Aborted,           // the user or a signal stopped the run
     Halted,            // a run's emergency stop kept the device from starting
+    LocalPort,         // this side found no local port or socket for a data connection
+    DeleteRefused,     // detail: the remote file; replyCode: the server's reply. Never
+                       // a device's failure: a refused deletion is passed over
 };
 
 struct TransferFailure {
@@ -34,5 +37,5 @@ struct TransferFailure {
 // The reason's name in reports: "no-answer", "connect-failed", "login-refused",
 // "folder-missing", "put-refused", "get-refused", "timeout", "connection-lost",
 // "local-file", "verify-mismatch", "not-an-address-book", "too-large",
-// "device-timeout", "aborted", "halted"; "" for None.
+// "device-timeout", "aborted", "halted", "local-port", "delete-refused"; "" for None.
 const char* ReasonName(FailureReason reason);

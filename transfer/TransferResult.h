@@ -25,16 +25,28 @@ struct TransferHooks {
     std::vector<SentFile>* sent = nullptr;
     // Filled with the first reason the transfer fails for.
     TransferFailure* failure = nullptr;
+    // Every deletion and every file the device refused, in order: the
+    // upload goes on past them, so the first failure alone does not tell
+    // what the device now holds.
+    std::vector<TransferFailure>* refused = nullptr;
 
     // For the transfers: clear the record at the start, then note failures.
     void Begin() const {
         if (failure) {
             *failure = {};
         }
+        if (refused) {
+            refused->clear();
+        }
     }
     void Note(const TransferFailure& reason) const {
         if (failure && !*failure) {
             *failure = reason;
+        }
+    }
+    void Refused(const TransferFailure& reason) const {
+        if (refused) {
+            refused->push_back(reason);
         }
     }
 };

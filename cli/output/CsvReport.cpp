@@ -18,6 +18,14 @@ QByteArray SendLines(const std::vector<SentFile>& files) {
     return Lines(lines);
 }
 
+QByteArray DeleteLines(const std::vector<RemoteFile>& files) {
+    std::vector<QByteArray> lines;
+    for (const RemoteFile& file : files) {
+        lines.push_back(file.Path());
+    }
+    return Lines(lines);
+}
+
 }  // namespace
 
 bool IsCheck(const RunResults& run) { return std::strcmp(run.command, "check") == 0; }
@@ -48,7 +56,7 @@ QByteArray CsvReport(const RunResults& run) {
             row << (result.rttMs ? QByteArray::number(*result.rttMs, 'f', 3) : QByteArray());
         }
         if (run.dryRun) {
-            row << Lines(result.wouldDelete) << SendLines(result.wouldSend);
+            row << DeleteLines(result.wouldDelete) << SendLines(result.wouldSend);
         }
         row << run.command << run.kind;
         csv += CsvLine(row);

@@ -22,13 +22,26 @@ QJsonObject DeviceJson(const DeviceOutcome& result, bool dryRun, bool check) {
                        {"attempts", result.attempts},
                        {"seconds", result.seconds},
                        {"bytes_sent", static_cast<double>(result.bytesSent)}};
+    if (!result.refused.empty()) {
+        QJsonArray refused;
+        for (const TransferFailure& refusal : result.refused) {
+            refused.append(QJsonObject{{"reason", ReasonName(refusal.reason)},
+                                       {"detail", Text(refusal.detail)},
+                                       {"reply_code", refusal.replyCode}});
+        }
+        device["refused"] = refused;
+    }
     if (check) {
         device["rtt_ms"] = result.rttMs ? QJsonValue(*result.rttMs) : QJsonValue();
     }
     if (dryRun) {
         QJsonArray wouldDelete;
-        for (const QByteArray& path : result.wouldDelete) {
-            wouldDelete.append(Text(path));
+        for (const RemoteFile& file : result.wouldDelete) {
+            wouldDelete.append(Text(file.Path()));
+        }
+        QJsonArray wouldSkip;
+        for (const QByteArray& path : result.wouldSkip) {
+            wouldSkip.append(Text(path));
         }
         QJsonArray wouldSend;
         for (const SentFile& file : result.wouldSend) {
@@ -37,6 +50,7 @@ QJsonObject DeviceJson(const DeviceOutcome& result, bool dryRun, bool check) {
         }
         device["would_delete"] = wouldDelete;
         device["would_send"] = wouldSend;
+        device["would_skip"] = wouldSkip;
     }
     return device;
 }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "transfer/RemoteListing.h"
 #include "transfer/TransferFailure.h"
 #include "transfer/TransferResult.h"
 #include "upgrade/DeviceList.h"
@@ -40,10 +41,14 @@ struct DeviceOutcome {
     int attempts = 0;
     double seconds = 0;
     qint64 bytesSent = 0;
+    // The deletions and files the device refused in the last attempt, in order.
+    std::vector<TransferFailure> refused;
     std::optional<double> rttMs;  // a check's ping round-trip time, when the device answered
     // A dry run's findings: the remote files the upgrade would delete, and
-    // those it would send with their sizes.
-    std::vector<QByteArray> wouldDelete;
+    // those it would send with their sizes; the listed entries it would pass
+    // over as no file names.
+    std::vector<RemoteFile> wouldDelete;
+    std::vector<QByteArray> wouldSkip;
     std::vector<SentFile> wouldSend;
 };
 

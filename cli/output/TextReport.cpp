@@ -7,13 +7,40 @@
 
 namespace {
 
+QByteArray DeviceName(const DeviceOutcome& result) {
+    return "row " + QByteArray::number(result.device.row) + " " +
+           Printable(result.device.entry.ipAddress, stdout);
+}
+
+// What the devices refused, a line each: "row 1 10.0.0.7: refused put-refused
+// /RFA/Doc/a.pdf (reply 553)".
+void PrintRefusals(const std::vector<DeviceOutcome>& devices) {
+    for (const DeviceOutcome& result : devices) {
+        for (const TransferFailure& refusal : result.refused) {
+            const QByteArray reply = refusal.replyCode
+                                         ? " (reply " + QByteArray::number(refusal.replyCode) + ")"
+                                         : QByteArray();
+            std::printf("%s: refused %s %s%s\n", DeviceName(result).constData(),
+                        ReasonName(refusal.reason), Printable(refusal.detail, stdout).constData(),
+                        reply.constData());
+        }
+    }
+}
+
 // What a dry run found, a line per file: "row 1 10.0.0.7: delete /RFA/Doc/a.pdf".
 void PrintDryRun(const std::vector<DeviceOutcome>& devices) {
     for (const DeviceOutcome& result : devices) {
-        const QByteArray device = "row " + QByteArray::number(result.device.row) + " " +
-                                  Printable(result.device.entry.ipAddress, stdout);
-        for (const QByteArray& path : result.wouldDelete) {
-            std::printf("%s: delete %s\n", device.constData(), Printable(path, stdout).constData());
+        const QByteArray device = DeviceName(result);
+        for (const QByteArray& path : result.wouldSkip) {
+            std::printf("%s: skip %s (not a file name)\n", device.constData(),
+                        Printable(path, stdout).constData());
+        }
+        for (const RemoteFile& file : result.wouldDelete) {
+            // A refused whole name is tried again as the text after its last blank.
+            const QByteArray fallback =
+                file.fallback.isEmpty() ? QByteArray() : ", else " + file.directory + file.fallback;
+            std::printf("%s: delete %s\n", device.constData(),
+                        Printable(file.Path() + fallback, stdout).constData());
         }
         for (const SentFile& file : result.wouldSend) {
             std::printf("%s: send %s (%lld bytes)\n", device.constData(),
@@ -30,14 +57,16 @@ void PrintResults(const RunResults& run, bool json) {
         std::fputs(PrintableJson(RunJson(run), stdout).constData(), stdout);
         return;
     }
-    std::printf("%-5s %-16s %-14s %-16s %8s %9s %12s\n", "row", "address", "result", "reason",
-                "attempts", "seconds", "bytes_sent");
+    // The reason column holds the longest reason, "not-an-address-book".
+    constexpr int kReasonWidth = 19;
+    std::printf("%-5s %-16s %-14s %-*s %8s %9s %12s\n", "row", "address", "result", kReasonWidth,
+                "reason", "attempts", "seconds", "bytes_sent");
     std::map<QByteArray, int> tally;
     QList<QByteArray> failed;
     for (const DeviceOutcome& result : run.devices) {
         const QByteArray address = Printable(result.device.entry.ipAddress, stdout);
-        std::printf("%-5d %-16s %-14s %-16s %8d %9.2f %12lld\n", result.device.row,
-                    address.constData(), OutcomeName(result.outcome),
+        std::printf("%-5d %-16s %-14s %-*s %8d %9.2f %12lld\n", result.device.row,
+                    address.constData(), OutcomeName(result.outcome), kReasonWidth,
                     ReasonName(result.failure.reason), result.attempts, result.seconds,
                     static_cast<long long>(result.bytesSent));
         ++tally[OutcomeName(result.outcome)];
@@ -45,6 +74,7 @@ void PrintResults(const RunResults& run, bool json) {
             failed << address;
         }
     }
+    PrintRefusals(run.devices);
     if (run.dryRun) {
         PrintDryRun(run.devices);
     }

@@ -12,14 +12,16 @@ namespace {
 
 // Every sent file holds on the device what was sent, checked over a new
 // connection; otherwise why not.
-TransferFailure VerifyOnDevice(const DeviceEntry& device, const std::vector<SentFile>& sent,
-                               ProgressReport& progress) {
+TransferFailure VerifyOnDevice(const DeviceEntry& device, Attempt& attempt) {
     FtpSession ftp(device.ipAddress, device.userId, device.password,
-                   [&progress] { return progress.Poll(); });
+                   [&attempt] { return attempt.progress.Poll(); });
     if (!ftp.Connect()) {
         return ftp.failure();
     }
-    return VerifySent(ftp, sent);
+    ContentCheck check(ftp);
+    const TransferFailure failure = VerifySent(check, attempt.sent);
+    attempt.Tell("verified by " + check.Method());
+    return failure;
 }
 
 }  // namespace
@@ -48,6 +50,12 @@ PlannedDevice ReachAndPlan(const DeviceEntry& device, Attempt& attempt, const Up
         return planned;
     }
     planned.plan = PlanUpgrade(*planned.ftp, source, skipCurrent);
+    for (const QByteArray& path : planned.plan.skipped) {
+        attempt.Tell("skip " + path + " (not a file name)");
+    }
+    if (!planned.plan.comparedBy.isEmpty()) {
+        attempt.Tell("compared by " + planned.plan.comparedBy);
+    }
     if (planned.plan.failure) {
         attempt.failure = planned.plan.failure;
         planned.failed = TransferOutcome(TransferFtpFailed, attempt.failure);
@@ -67,13 +75,17 @@ DeviceJob UpgradeJob(const UpgradeSource& source, bool verify, bool skipCurrent)
         TransferHooks hooks;
         hooks.sent = &attempt.sent;
         hooks.failure = &attempt.failure;
+        hooks.refused = &attempt.refused;
         const TransferResult result = CarryOut(*planned.ftp, planned.plan, attempt.progress, hooks);
+        for (const TransferFailure& refusal : attempt.refused) {
+            attempt.Tell("refused: " + FailureText(refusal));
+        }
         for (const SentFile& file : attempt.sent) {
             attempt.bytes += file.size;
         }
         const Outcome outcome = TransferOutcome(result, attempt.failure);
         if (outcome == Outcome::Done && verify) {
-            attempt.failure = VerifyOnDevice(device, attempt.sent, attempt.progress);
+            attempt.failure = VerifyOnDevice(device, attempt);
             if (attempt.failure) {
                 return Outcome::VerifyFailed;
             }

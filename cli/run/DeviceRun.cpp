@@ -96,14 +96,18 @@ DeviceOutcome Attempts(size_t index, const Device& device, const DeviceJob& job,
         ++result.attempts;
         display.Step(device, "attempt " + QByteArray::number(result.attempts));
         DeviceProgress progress(display, index, device, deadline);
-        Attempt current{progress, {}, {}, 0, {}, {}};
+        Attempt current(progress);
         current.probe = options.ping ? Prober(PingHost) : Prober(AssumeAnswered);
         current.probeTimeoutMs = options.pingTimeoutMs;
+        current.tell = [&](const QByteArray& text) { display.Step(device, text); };
         progress.Watch(current.sent);
         result.outcome = job(device.entry, current);
+        progress.Refresh();  // tells the files sent since the last report, the last one among them
         result.failure = current.failure;
         result.bytesSent += current.bytes;
+        result.refused = std::move(current.refused);
         result.wouldDelete = std::move(current.wouldDelete);
+        result.wouldSkip = std::move(current.wouldSkip);
         result.wouldSend = std::move(current.wouldSend);
         if (Interrupted() && !Succeeded(result.outcome)) {
             result.outcome = Outcome::Aborted;

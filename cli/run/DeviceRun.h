@@ -16,18 +16,31 @@
 
 // One attempt at one device, as its job sees it.
 struct Attempt {
+    explicit Attempt(ProgressReport& report) : progress(report) {}
+
     ProgressReport& progress;    // Poll answers false once the run is interrupted
     TransferFailure failure;     // the job fills it when the attempt fails
     std::vector<SentFile> sent;  // an upload's files as they go, for the live display
+    // Every deletion and file the device refused, in order (TransferHooks::refused).
+    std::vector<TransferFailure> refused;
     qint64 bytes = 0;            // what the attempt moved, set by the job
     // What a dry run found the upgrade would delete and send.
-    std::vector<QByteArray> wouldDelete;
+    std::vector<RemoteFile> wouldDelete;
+    std::vector<QByteArray> wouldSkip;
     std::vector<SentFile> wouldSend;
     // How the job probes the device before it connects, as the run's options say.
     Prober probe = PingHost;
     int probeTimeoutMs = kProbeTimeoutMs;
 
+    // Shows a step of the device's work, with -v.
+    std::function<void(const QByteArray&)> tell;
+
     bool Probe(const QByteArray& address) const { return probe(address, probeTimeoutMs); }
+    void Tell(const QByteArray& text) const {
+        if (tell) {
+            tell(text);
+        }
+    }
 };
 
 // One attempt at one device, answering its outcome.

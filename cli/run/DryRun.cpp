@@ -9,9 +9,8 @@ DeviceJob DryRunJob(const UpgradeSource& source, bool skipCurrent) {
             return *planned.failed;
         }
         const DevicePlan& plan = planned.plan;
-        for (const RemoteFile& file : plan.toDelete) {
-            attempt.wouldDelete.push_back(file.Path());
-        }
+        attempt.wouldDelete = plan.toDelete;
+        attempt.wouldSkip = plan.skipped;
         attempt.wouldSend = plan.toSend;
         return plan.current ? Outcome::Current : Outcome::WouldUpgrade;
     };

@@ -29,9 +29,16 @@ protected:
     QString firmware;
 };
 
-// The ways a device can be asked whether it holds the same bytes.
-const char* const kHashes[] = {"",           ",hash=HASH", ",hash=XSHA256", ",hash=XSHA1",
-                               ",hash=XMD5", ",hash=XCRC"};
+// The ways a device can be asked whether it holds the same bytes; proftpd
+// answers its hash commands in two lines.
+const char* const kHashes[] = {"",
+                               ",hash=HASH",
+                               ",hash=XSHA256",
+                               ",hash=XSHA1",
+                               ",hash=XMD5",
+                               ",hash=XCRC",
+                               ",hash=HASH,replies=multiline",
+                               ",hash=XSHA1,replies=multiline"};
 
 }  // namespace
 
@@ -135,4 +142,86 @@ TEST_F(Content, ATricklingDeviceFailsWithinItsLimit) {
     const QJsonObject device = Devices(run)[0].toObject();
     EXPECT_EQ(device["result"].toString(), "ftp-failed");
     EXPECT_EQ(device["reason"].toString(), "device-timeout");
+}
+
+TEST_F(Content, VerboseRunsSayHowContentsWereCompared) {
+    SimDevices devices({"127.0.8.2,hash=HASH,replies=multiline", "127.0.8.3"});
+    ASSERT_TRUE(devices.ready());
+    const struct {
+        const char* address;
+        QByteArray method;
+    } cases[] = {{"127.0.8.2", "SHA-256 digests (HASH)"}, {"127.0.8.3", "downloads"}};
+    for (const auto& c : cases) {
+        const QString list = List(c.address);
+        const Finished sent = RunCtl(
+            {"upgrade", list, "--firmware", firmware, "--skip-current", "--verify", "-v"});
+        EXPECT_EQ(sent.status, 0) << sent.err.constData();
+        EXPECT_TRUE(sent.err.contains(": compared by " + c.method + "\n")) << sent.err.constData();
+        EXPECT_TRUE(sent.err.contains(": verified by " + c.method + "\n")) << sent.err.constData();
+        const Finished current =
+            RunCtl({"upgrade", list, "--firmware", firmware, "--skip-current", "-v", "--json"});
+        EXPECT_EQ(Results(Devices(current)), QStringList{"current"}) << current.err.constData();
+    }
+    // HASH offered SHA-1 as its choice: SHA-256 was asked for.
+    EXPECT_TRUE(devices.Arguments("127.0.8.2", "OPTS").contains("HASH SHA-256"));
+}
+
+TEST_F(Content, ListedEntriesThatAreNoNamesArePassedOverAndTold) {
+    SimDevices devices({"127.0.8.2,listing=dots", "127.0.8.3,listing=hostile", "127.0.8.4"});
+    ASSERT_TRUE(devices.ready());
+    ASSERT_TRUE(WriteFile(devices.Path("127.0.8.3", "RFA/Addrbook.cpe"), "book"));
+    ASSERT_TRUE(WriteFile(devices.Path("127.0.8.4", "RFA/Doc/old manual.pdf"), "old"));
+
+    // "." and ".." are no files: a device that holds the folder is current.
+    const QString dots = List("127.0.8.2");
+    ASSERT_EQ(RunCtl({"upgrade", dots, "--firmware", firmware}).status, 0);
+    const Finished current =
+        RunCtl({"upgrade", dots, "--firmware", firmware, "--skip-current", "--json"});
+    EXPECT_EQ(Results(Devices(current)), QStringList{"current"}) << current.err.constData();
+
+    // Each entry that is no name gets one line, in the dry run and with -v.
+    const QString hostile = List("127.0.8.3");
+    const Finished dry = RunCtl({"upgrade", hostile, "--firmware", firmware, "--dry-run", "-v"});
+    EXPECT_EQ(dry.status, 0) << dry.err.constData();
+    for (const char* entry : {".", "..", "../Addrbook.cpe", "a/../../b.pdf", "x\\y.pdf"}) {
+        const QByteArray line = "skip /RFA/Doc/" + QByteArray(entry) + " (not a file name)\n";
+        EXPECT_EQ(dry.out.count(line), 1) << line.constData() << dry.out.constData();
+        EXPECT_EQ(dry.err.count(line), 1) << line.constData() << dry.err.constData();
+    }
+    EXPECT_FALSE(dry.out.contains("delete /RFA/Doc/..")) << dry.out.constData();
+    ASSERT_EQ(RunCtl({"upgrade", hostile, "--firmware", firmware}).status, 0);
+    EXPECT_EQ(ReadFile(devices.Path("127.0.8.3", "RFA/Addrbook.cpe")), "book");
+
+    // A name with a blank: the whole name first, then its last word.
+    const QString blanks = List("127.0.8.4");
+    const Finished planned = RunCtl({"upgrade", blanks, "--firmware", firmware, "--dry-run"});
+    EXPECT_TRUE(planned.out.contains(
+        ": delete /RFA/Doc/old manual.pdf, else /RFA/Doc/manual.pdf\n"))
+        << planned.out.constData();
+    ASSERT_EQ(RunCtl({"upgrade", blanks, "--firmware", firmware}).status, 0);
+    EXPECT_FALSE(QFile::exists(devices.Path("127.0.8.4", "RFA/Doc/old manual.pdf")));
+    const Finished again =
+        RunCtl({"upgrade", blanks, "--firmware", firmware, "--skip-current", "--json"});
+    EXPECT_EQ(Results(Devices(again)), QStringList{"current"});
+}
+
+TEST_F(Content, EveryRefusalOfAReadOnlyFolderIsNamed) {
+    SimDevices devices({"127.0.8.2,fault=read-only-doc"});
+    ASSERT_TRUE(devices.ready());
+    for (const char* file : {"RFA/Doc/a.txt", "RFA/Doc/b.txt"}) {
+        ASSERT_TRUE(WriteFile(devices.Path("127.0.8.2", file)));
+    }
+    ASSERT_TRUE(WriteFile(firmware + "/Doc/guide.pdf", "guide"));
+    const Finished run = RunCtl({"upgrade", List("127.0.8.2"), "--firmware", firmware, "-v"});
+    EXPECT_EQ(run.status, 1);
+    for (const char* refusal :
+         {"delete-refused /RFA/Doc/a.txt (reply 550)", "delete-refused /RFA/Doc/b.txt (reply 550)",
+          "put-refused /RFA/Doc/guide.pdf (reply 550)",
+          "put-refused /RFA/Doc/manual.pdf (reply 550)"}) {
+        EXPECT_TRUE(run.err.contains(": refused: " + QByteArray(refusal) + "\n"))
+            << refusal << run.err.constData();
+        EXPECT_TRUE(run.out.contains(": refused " + QByteArray(refusal) + "\n"))
+            << refusal << run.out.constData();
+    }
+    EXPECT_EQ(ReadFile(devices.Path("127.0.8.2", "RFA/main.bin")), QByteArray(4000, 'm'));
 }

@@ -149,7 +149,7 @@ TEST_F(Rollout, ADryRunChangesNothingAndNamesWhatTheRunDeletes) {
         wouldDelete << path.toString();
     }
     EXPECT_EQ(Sorted(wouldDelete),
-              (QStringList{"/RFA/Doc/old.pdf", "/RFA/Doc/v2.txt", "/RFA/Images/a.bmp"}));
+              (QStringList{"/RFA/Doc/notes v2.txt", "/RFA/Doc/old.pdf", "/RFA/Images/a.bmp"}));
     std::map<QString, int> wouldSend;
     for (const auto& file : planned["would_send"].toArray()) {
         wouldSend[file.toObject()["path"].toString()] = file.toObject()["size"].toInt();
@@ -158,8 +158,8 @@ TEST_F(Rollout, ADryRunChangesNothingAndNamesWhatTheRunDeletes) {
                                                  {"/RFA/Doc/manual.pdf", 300},
                                                  {"/RFA/Images/logo.bmp", 700}}));
 
-    // The real run asks to delete just those names ("notes v2.txt" is listed
-    // as two words, so the rules pick "v2.txt", which the device does not hold).
+    // The real run asks to delete just those names ("notes v2.txt" goes whole,
+    // so its last word "v2.txt" is never asked for).
     const Finished real = RunCtl({"upgrade", List({"127.0.4.2"}), "--firmware", firmware});
     ASSERT_EQ(real.status, 0) << real.err.constData();
     QStringList deletions;
@@ -173,7 +173,8 @@ TEST_F(Rollout, ADryRunChangesNothingAndNamesWhatTheRunDeletes) {
             gone << "/" + path;
         }
     }
-    EXPECT_EQ(Sorted(gone), (QStringList{"/RFA/Doc/old.pdf", "/RFA/Images/a.bmp"}));
+    EXPECT_EQ(Sorted(gone),
+              (QStringList{"/RFA/Doc/notes v2.txt", "/RFA/Doc/old.pdf", "/RFA/Images/a.bmp"}));
 }
 
 TEST_F(Rollout, ADryRunOfAnAddressBook) {

@@ -251,6 +251,15 @@ TEST_F(Ctl, ProgressOnATerminalOnlyAndAsMuchAsAsked) {
 
     const Finished verbose = RunCtl(upgrade + QStringList{"-v"});
     EXPECT_TRUE(verbose.err.contains("row 1 127.0.2.8: attempt 1\n")) << verbose.err.constData();
-    EXPECT_TRUE(verbose.err.contains("row 1 127.0.2.8: sent /RFA/a.bin (50000 bytes)\n"));
+    for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"}) {
+        EXPECT_TRUE(verbose.err.contains("row 1 127.0.2.8: sent /RFA/" + QByteArray(name) +
+                                         " (50000 bytes)\n"))
+            << verbose.err.constData();
+    }
+    const QString book = dir.filePath("book.cpe");
+    ASSERT_TRUE(WriteFile(book, QByteArray(13770, 'b')));
+    const Finished sentBook = RunCtl({"upgrade", list, "--address-book", book, "-v"});
+    EXPECT_TRUE(sentBook.err.contains("row 1 127.0.2.8: sent /RFA/Addrbook.cpe (13770 bytes)\n"))
+        << sentBook.err.constData();
     EXPECT_FALSE(verbose.err.contains("Sup3rSecret"));
 }

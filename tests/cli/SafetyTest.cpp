@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "Ctl.h"
@@ -43,6 +44,34 @@ protected:
     }
     QTemporaryDir dir;
 };
+
+// Where each word of a line of the results table starts and ends.
+std::vector<std::pair<qsizetype, qsizetype>> Words(const QByteArray& line) {
+    std::vector<std::pair<qsizetype, qsizetype>> words;
+    auto match = QRegularExpression("\\S+").globalMatch(QString::fromLatin1(line));
+    while (match.hasNext()) {
+        const auto word = match.next();
+        words.emplace_back(word.capturedStart(), word.capturedEnd());
+    }
+    return words;
+}
+
+// The table's heading and first row line up: the first four columns on their
+// left edge, the others on their right.
+void ExpectColumnsAligned(const QByteArray& table) {
+    const QList<QByteArray> lines = table.split('\n');
+    ASSERT_GE(lines.size(), 2) << table.constData();
+    const auto heading = Words(lines[0]);
+    const auto row = Words(lines[1]);
+    ASSERT_EQ(heading.size(), 7u) << table.constData();
+    ASSERT_EQ(row.size(), 7u) << table.constData();
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(heading[i].first, row[i].first) << table.constData();
+    }
+    for (size_t i = 4; i < 7; ++i) {
+        EXPECT_EQ(heading[i].second, row[i].second) << table.constData();
+    }
+}
 
 }  // namespace
 
@@ -88,6 +117,8 @@ TEST_F(Safety, DownloadAndBackupKeepOnlyWholeAddressBooks) {
     EXPECT_EQ(download.status, 1);
     EXPECT_EQ(Devices(download)[0].toObject()["reason"].toString(), "not-an-address-book");
     EXPECT_EQ(ReadFile(kept), "the earlier file");
+    // The longest reason keeps the table's columns in place.
+    ExpectColumnsAligned(RunCtl({"download", "127.0.8.2", "-o", kept, "--user", "admin"}).out);
 
     const QString folder = dir.filePath("backups");
     ASSERT_TRUE(WriteFile(folder + "/127.0.8.2.cpe", "yesterday"));

@@ -183,21 +183,6 @@ TEST_F(FirmwareUpload, OnlyRegularFilesAreSent) {
     EXPECT_EQ(Entries(Remote("RFA/Doc")), QStringList{"manual.pdf"});
 }
 
-TEST(FirmwareSteps, ListedNames) {
-    struct Case {
-        QByteArray entry, name;
-    };
-    const Case cases[] = {
-        {"logo.bmp  ", "logo.bmp"},
-        {"-rw-r--r--   1 owner group  1024 Jan 01 12:00 logo.bmp", "logo.bmp"},
-        {"my file.bin", "file.bin"},
-        {"Old", "Old"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(firmware::ListedName(c.entry), c.name) << c.entry.constData();
-    }
-}
-
 TEST(FirmwareSteps, ThePlanOfAFolder) {
     QTemporaryDir dir;
     ASSERT_TRUE(WriteFile(dir.filePath("a"), "aa"));
@@ -280,4 +265,94 @@ TEST(FirmwareSteps, FoldersBeyondTheLimitsAreRefused) {
     FirmwarePlan large;
     large.bytes = kMaxFirmwareBytes + 1;
     EXPECT_TRUE(FirmwareFolderRefusal(dir.path(), large).contains("bytes"));
+}
+
+namespace {
+
+// Devices whose name listings hold more than names.
+class ListedNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        devices = std::make_unique<SimDevices>(
+            QStringList{"127.0.0.15,listing=hostile", "127.0.0.16,listing=lines", "127.0.0.17",
+                        "127.0.0.18,fault=read-only-doc"});
+        ASSERT_TRUE(devices->ready());
+        ASSERT_TRUE(WriteFile(firmware.filePath("Doc/manual.pdf"), "manual"));
+        ASSERT_TRUE(WriteFile(firmware.filePath("Doc/guide.pdf"), "guide"));
+        ASSERT_TRUE(WriteFile(firmware.filePath("Images/logo.bmp"), "logo"));
+    }
+    QString Remote(const QString& address, const QString& relative) {
+        return devices->Path(address, relative);
+    }
+    TransferResult Upload(const char* address, const TransferHooks& hooks = {}) {
+        return UploadFirmware(firmware.path(), {address, "admin", "admin"}, progress, hooks);
+    }
+
+    std::unique_ptr<SimDevices> devices;
+    QTemporaryDir firmware;
+    RecordingProgress progress;
+};
+
+}  // namespace
+
+TEST_F(ListedNames, EntriesThatAreNoNamesOfTheFolderAreNeverDeleted) {
+    const char* device = "127.0.0.15";
+    for (const char* file : {"RFA/Addrbook.cpe", "b.pdf", "RFA/Doc/old.txt", "RFA/Doc/keep"}) {
+        ASSERT_TRUE(WriteFile(Remote(device, file)));
+    }
+    EXPECT_EQ(Upload(device), TransferDone);
+    // libcurl reads a listing as text and ends a line at a lone CR, so the
+    // listed "cr\r.pdf" comes as "cr" and ".pdf": a name of the folder, like
+    // any other.
+    EXPECT_EQ(devices->Arguments(device, "DELE"),
+              (QByteArrayList{"/RFA/Doc/.pdf", "/RFA/Doc/old.txt", "/RFA/Images/.pdf"}));
+    EXPECT_TRUE(QFile::exists(Remote(device, "RFA/Addrbook.cpe")));
+    EXPECT_TRUE(QFile::exists(Remote(device, "b.pdf")));
+    EXPECT_EQ(Entries(Remote(device, "RFA/Doc")), (QStringList{"guide.pdf", "keep", "manual.pdf"}));
+}
+
+TEST_F(ListedNames, ANameWithBlanksIsDeletedWholeOrByItsLastWord) {
+    // A server that lists names: the whole name goes.
+    for (const char* file : {"RFA/Doc/old manual.pdf", "RFA/Images/boot old.img"}) {
+        ASSERT_TRUE(WriteFile(Remote("127.0.0.17", file)));
+    }
+    EXPECT_EQ(Upload("127.0.0.17"), TransferDone);
+    EXPECT_EQ(Entries(Remote("127.0.0.17", "RFA/Doc")), (QStringList{"guide.pdf", "manual.pdf"}));
+    EXPECT_EQ(Entries(Remote("127.0.0.17", "RFA/Images")), QStringList{"logo.bmp"});
+
+    // A server that lists whole lines: the line is refused, its last word goes.
+    ASSERT_TRUE(WriteFile(Remote("127.0.0.16", "RFA/Doc/old.pdf")));
+    ASSERT_TRUE(WriteFile(Remote("127.0.0.16", "RFA/Images/old.png")));
+    EXPECT_EQ(Upload("127.0.0.16"), TransferDone);
+    EXPECT_EQ(Entries(Remote("127.0.0.16", "RFA/Doc")), (QStringList{"guide.pdf", "manual.pdf"}));
+    EXPECT_EQ(Entries(Remote("127.0.0.16", "RFA/Images")), QStringList{"logo.bmp"});
+    const QByteArrayList deleted = devices->Arguments("127.0.0.16", "DELE");
+    ASSERT_EQ(deleted.size(), 4);
+    EXPECT_TRUE(deleted[0].endsWith(" old.pdf") && deleted[0].startsWith("/RFA/Doc/-rw"));
+    EXPECT_EQ(deleted[1], "/RFA/Doc/old.pdf");
+}
+
+TEST_F(ListedNames, EveryRefusedDeletionAndFileIsTold) {
+    const char* device = "127.0.0.18";
+    for (const char* file : {"RFA/Doc/a.txt", "RFA/Doc/b.txt", "RFA/Images/old.png"}) {
+        ASSERT_TRUE(WriteFile(Remote(device, file)));
+    }
+    TransferFailure failure;
+    std::vector<TransferFailure> refused;
+    TransferHooks hooks;
+    hooks.failure = &failure;
+    hooks.refused = &refused;
+    EXPECT_EQ(Upload(device, hooks), TransferFtpFailed);
+    // The order holds: Images was cleared and refilled all the same.
+    EXPECT_EQ(Entries(Remote(device, "RFA/Images")), QStringList{"logo.bmp"});
+    std::map<QByteArray, QByteArray> told;
+    for (const TransferFailure& refusal : refused) {
+        told[refusal.detail] = ReasonName(refusal.reason);
+        EXPECT_EQ(refusal.replyCode, 550);
+    }
+    EXPECT_EQ(told, (std::map<QByteArray, QByteArray>{{"/RFA/Doc/a.txt", "delete-refused"},
+                                                       {"/RFA/Doc/b.txt", "delete-refused"},
+                                                       {"/RFA/Doc/guide.pdf", "put-refused"},
+                                                       {"/RFA/Doc/manual.pdf", "put-refused"}}));
+    EXPECT_EQ(failure.reason, FailureReason::PutRefused);
 }

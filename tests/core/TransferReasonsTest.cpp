@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -138,6 +140,36 @@ TEST_F(TransferReasons, AfterALostConnectionEveryOperationFailsForTheSameReason)
     stopped = false;
     EXPECT_FALSE(stopping.Put(book, "a.cpe"));
     ExpectFailure(stopping.failure(), {FailureReason::Aborted, ""}, "stopped while listing");
+}
+
+TEST_F(TransferReasons, NoSocketForADataConnectionIsThisSidesFailure) {
+    FtpSession ftp("127.0.0.20", "admin", "admin");
+    ASSERT_TRUE(ftp.Connect() && ftp.ChangeDirectory("/RFA/"));
+    // Every descriptor taken but one, which the local file takes: no socket
+    // is left to listen on.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit kept = limit;
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 512);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = ::dup(0)) >= 0;) {
+        taken.push_back(fd);
+    }
+    ::close(taken.back());
+    taken.pop_back();
+    const bool put = ftp.Put(book, "a.cpe");
+    const TransferFailure failure = ftp.failure();
+    for (const int fd : taken) {
+        ::close(fd);
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &kept), 0);
+    EXPECT_FALSE(put);
+    EXPECT_EQ(failure.reason, FailureReason::LocalPort) << ReasonName(failure.reason);
+    EXPECT_EQ(failure.replyCode, 0);
+    // The connection stays: once a socket can be had, the file goes.
+    EXPECT_TRUE(ftp.Put(book, "a.cpe")) << ReasonName(ftp.failure().reason);
+    EXPECT_EQ(ReadFile(devices->Path("127.0.0.20", "RFA/a.cpe")), QByteArray(13770, '\x01'));
 }
 
 TEST_F(TransferReasons, EachFaultOfADownloadHasItsReason) {
