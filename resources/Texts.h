@@ -48,8 +48,8 @@ inline const QString StatusNotStarted = QStringLiteral("Not started: the run was
 inline const QString RunStopped = QStringLiteral(
     "The run was stopped: %1 of %2 devices upgraded, %3 not started and left as they were. "
     "Point at a device's icon to see how it ended.");
-inline const QString DevicesFailed = QStringLiteral(
-    "%1 of %2 devices were not upgraded. Point at a device's icon to see why.");
+inline const QString DevicesFailed =
+    QStringLiteral("%1 of %2 devices were not upgraded. Point at a device's icon to see why.");
 inline const QString PartOutOfRange = QStringLiteral(
     "%1 is not a valid entry. Please specify a value between 0 and 255 for this field.");
 inline const QString NotAnAddress =

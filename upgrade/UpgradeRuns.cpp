@@ -2,8 +2,8 @@
 // selection, one device after the other from the top row down.
 
 #include <QApplication>
-#include <algorithm>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "app/FieldBytes.h"
 #include "app/Platform.h"
@@ -167,8 +167,8 @@ void CUpgradeDlg::UpgradeRows(const QList<int>& rows, bool listRun) {
 }
 
 void CUpgradeDlg::ShowOutcome(const QList<int>& rows) {
-    const auto upgraded = std::count_if(rows.begin(), rows.end(),
-                                        [this](int row) { return RowStatus(row) == StatusUpgraded; });
+    const auto upgraded = std::count_if(
+        rows.begin(), rows.end(), [this](int row) { return RowStatus(row) == StatusUpgraded; });
     const auto total = rows.size();
     if (m_nNotStarted > 0) {
         platform::MessageBox(texts::RunStopped.arg(upgraded).arg(total).arg(m_nNotStarted));

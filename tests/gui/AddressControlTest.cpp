@@ -89,9 +89,13 @@ TEST(AddressControl, PasteOfADottedAddressFillsTheFourParts) {
         {"192.168.1.20", 0, {192, 168, 1, 20}, nullptr},
         {" 10.0.0.7\n", 2, {10, 0, 0, 7}, nullptr},
         {"12", 1, {1, 12, 3, 4}, nullptr},  // a part's digits paste into that part
-        {"300.1.1.1", 0, {1, 2, 3, 4},
+        {"300.1.1.1",
+         0,
+         {1, 2, 3, 4},
          "\"300.1.1.1\" is not an IP address: four numbers from 0 to 255 joined by dots."},
-        {"host.example", 3, {1, 2, 3, 4},
+        {"host.example",
+         3,
+         {1, 2, 3, 4},
          "\"host.example\" is not an IP address: four numbers from 0 to 255 joined by dots."},
     };
     for (const Case& c : cases) {

@@ -77,8 +77,9 @@ TEST_F(RunOutcome, WorkingDevicesSucceedInEveryRunBesideFaultyOnes) {
             EXPECT_EQ(dlg.RowStatus(row), expected[row])
                 << "run " << run << " row " << row << ": " << dlg.RowStatusText(row).toStdString();
         }
-        EXPECT_EQ(TakeMessages(),
-                  QStringList{"1 of 7 devices were not upgraded. Point at a device's icon to see why."});
+        EXPECT_EQ(
+            TakeMessages(),
+            QStringList{"1 of 7 devices were not upgraded. Point at a device's icon to see why."});
     }
     EXPECT_EQ(ReadFile(devices->Path("127.0.3.8", "RFA/main.bin")), QByteArray(16384, 'm'));
 }
@@ -91,15 +92,15 @@ TEST_F(RunOutcome, EachIconTellsItsReasonAndAllFailedIsNoSuccess) {
     };
     dlg.Commands().Trigger(ids::CmdUpgradeList);
     const QString reasons[] = {"Failed: folder-missing /RFA/Images/ (reply 550)",
-                               "Failed: login-refused (reply 530)",
-                               "Not reached: no-answer"};
+                               "Failed: login-refused (reply 530)", "Not reached: no-answer"};
     for (int row = 0; row < 3; ++row) {
         const QTreeWidgetItem* item = dlg.m_ctlList->topLevelItem(row);
         EXPECT_EQ(item->toolTip(0).toStdString(), reasons[row].toStdString());
         EXPECT_EQ(item->data(0, Qt::AccessibleDescriptionRole).toString(), reasons[row]);
     }
-    EXPECT_EQ(TakeMessages(),
-              QStringList{"3 of 3 devices were not upgraded. Point at a device's icon to see why."});
+    EXPECT_EQ(
+        TakeMessages(),
+        QStringList{"3 of 3 devices were not upgraded. Point at a device's icon to see why."});
 
     // A selection run that succeeds everywhere ends with the usual words.
     CUpgradeDlg working;

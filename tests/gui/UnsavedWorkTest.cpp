@@ -106,8 +106,9 @@ TEST_F(UnsavedWork, DiscardClosesAndAnUnchangedListClosesWithoutAQuestion) {
     platform::testing::SetNextAnswer(SaveChoice::Discard);
     Press(&edited, Qt::Key_Escape);
     EXPECT_FALSE(edited.isVisible());
-    EXPECT_EQ(platform::testing::Questions(),
-              std::vector<QString>{"The device list has changes that are not saved. Save them first?"});
+    EXPECT_EQ(
+        platform::testing::Questions(),
+        std::vector<QString>{"The device list has changes that are not saved. Save them first?"});
     std::vector<DeviceEntry> rows;
     LoadDeviceList(list, rows);
     EXPECT_EQ(rows, EightDevices());
@@ -184,8 +185,9 @@ TEST_F(UnsavedWork, TheEditorAsksAfterADeletionAndAChangedGateway) {
     platform::testing::SetNextAnswer(SaveChoice::Stay);
     badPort.close();
     EXPECT_TRUE(badPort.isVisible());
-    EXPECT_EQ(platform::testing::Questions(), std::vector<QString>{
-        "The address book has changes that are not saved. Save them first?"});
+    EXPECT_EQ(
+        platform::testing::Questions(),
+        std::vector<QString>{"The address book has changes that are not saved. Save them first?"});
 
     platform::testing::Questions().clear();
     CAddressBookDlg unchanged;

@@ -75,8 +75,9 @@ TEST_F(UpgradeRuns, FirmwareUpgradeFromTheLauncherToEveryDevice) {
             closingShown = true;
             // Two of the three did not take the firmware: no success text.
             EXPECT_EQ(message.icon, platform::Icon::Exclamation);
-            EXPECT_EQ(message.text, "2 of 3 devices were not upgraded. Point at a device's "
-                                    "icon to see why.");
+            EXPECT_EQ(message.text,
+                      "2 of 3 devices were not upgraded. Point at a device's "
+                      "icon to see why.");
             EXPECT_TRUE(dlg->m_dlgProgress.isVisible());
             EXPECT_EQ(dlg->m_dlgProgress.windowTitle(), "Upgrade List");
             EXPECT_EQ(dlg->m_dlgProgress.TotalBarView()->value(), 3);
