@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -69,6 +70,11 @@ TEST_F(RunOutcome, WorkingDevicesSucceedInEveryRunBesideFaultyOnes) {
     CUpgradeDlg dlg;
     Open(dlg, {"127.0.3.2", "127.0.3.3", "127.0.3.4", "127.0.3.5", "127.0.3.6", "127.0.3.7",
                "127.0.3.8"});
+    // What the run sends shows on its commands before it starts.
+    for (int command : {ids::CmdUpgradeList, ids::CmdUpgradeSelection}) {
+        EXPECT_TRUE(dlg.Commands().Action(command)->toolTip().endsWith("\nSends " + firmware))
+            << dlg.Commands().Action(command)->toolTip().toStdString();
+    }
     const DeviceStatus expected[] = {StatusUpgraded, StatusUpgraded, StatusUpgraded, StatusFailed,
                                      StatusUpgraded, StatusUpgraded, StatusUpgraded};
     for (int run = 0; run < 3; ++run) {
