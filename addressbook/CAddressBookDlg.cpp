@@ -178,7 +178,25 @@ void CAddressBookDlg::OnNew() {
     m_ctlRecordList->clear();
     FitColumns();
     OnResetFields();
+    m_savedBook = ShownBookBytes();
 }
+
+QByteArray CAddressBookDlg::ShownBookBytes() const {
+    AddressBook book = m_book;
+    book.gatewayAddress = m_ctlGatewayAddress->Address();
+    const auto port = ReadUnsigned(m_gatewayPortEdit->text());
+    if (port) {
+        book.gatewayPort = *port;
+    }
+    const QByteArray bytes = EncodeAddressBook(book);
+    // A port that is not a number cannot be saved as it stands, so it differs
+    // from every saved book.
+    return port ? bytes : bytes + '\n' + m_gatewayPortEdit->text().toUtf8();
+}
+
+bool CAddressBookDlg::HasUnsavedChanges() const { return ShownBookBytes() != m_savedBook; }
+
+QString CAddressBookDlg::UnsavedQuestion() const { return texts::UnsavedAddressBook; }
 
 void CAddressBookDlg::OnResetFields() {
     m_ctlRecordAddress->ClearAddress();
@@ -261,6 +279,7 @@ void CAddressBookDlg::ReadBook(const QString& path) {
         InsertRow(m_ctlRecordList->topLevelItemCount(), record);
     }
     FillWindow();
+    m_savedBook = ShownBookBytes();
 }
 
 void CAddressBookDlg::OnOpen() {
@@ -284,6 +303,7 @@ void CAddressBookDlg::OnSave() {
     book.gatewayAddress = m_ctlGatewayAddress->Address();
     try {
         WriteAddressBook(book, path);
+        m_savedBook = ShownBookBytes();
         RememberFolderOf(path);
     } catch (const FileError& e) {
         platform::MessageBox(e.Report(), platform::Icon::Stop);

@@ -29,6 +29,7 @@ public:
     void OnDelete() override;
     void OnResetFields() override;
     void LoadSelectedRow();
+    bool HasUnsavedChanges() const override;
 
     // Writes the form's telephone number, presets and the gateway port into their edits.
     void FillWindow();
@@ -49,7 +50,12 @@ public:
     QToolBar* m_wndToolBar;
     QIcon m_hIcon;
 
+protected:
+    QString UnsavedQuestion() const override;
+
 private:
+    // The book with the gateway as the window shows it, as a file holds it.
+    QByteArray ShownBookBytes() const;
     void ApplyChoice();
     void FitColumns();
     void Renumber();
@@ -64,4 +70,6 @@ private:
     QByteArray m_telephoneBytes;
     std::array<QLineEdit*, 4> m_presetEdits{};
     QLineEdit* m_gatewayPortEdit;
+    // The book as the file last read or written holds it.
+    QByteArray m_savedBook;
 };

@@ -1,6 +1,7 @@
 #include "app/CDialog.h"
 
 #include "app/CIPAddressCtrl.h"
+#include "app/Help.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -38,7 +39,10 @@ CDialog::CDialog(QWidget* parent) : QDialog(parent), m_units(DialogFont()) {
 
 int CDialog::DoModal() {
     OnInitDialog();
-    return exec();
+    LendHelpTo(this);
+    const int result = exec();
+    TakeHelpBackFrom(this);
+    return result;
 }
 
 void CDialog::keyPressEvent(QKeyEvent* event) {

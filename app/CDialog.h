@@ -44,6 +44,8 @@ public:
     explicit CDialog(QWidget* parent = nullptr);
 
     virtual bool OnInitDialog() { return true; }
+    // While the window is open, the help window belongs to it, so that it
+    // stays usable beside it.
     int DoModal();
     // Enter while the focus is not on a push button; closes the window.
     virtual void OnOK() { accept(); }

@@ -1,11 +1,16 @@
 #include "app/CIPAddressCtrl.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <algorithm>
+
+#include "app/Platform.h"
+#include "resources/Texts.h"
 
 CIPAddressCtrl::CIPAddressCtrl(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
@@ -96,13 +101,30 @@ void CIPAddressCtrl::MoveTo(int index) {
 
 void CIPAddressCtrl::OnEdited(int index) {
     QLineEdit* field = m_fields[index];
-    if (field->text().toInt() > 255) {
+    if (const int value = field->text().toInt(); value > 255) {
         field->setText("255");
+        platform::MessageBox(texts::PartOutOfRange.arg(value));
+        field->setFocus();
+        field->selectAll();
+        return;
     }
     if (field->text().size() == 3 && index < 3) {
         MoveTo(index + 1);
         m_movedByDigits = index + 1;
     }
+}
+
+bool CIPAddressCtrl::PasteAddress(const QString& text) {
+    if (!text.contains('.')) {
+        return false;
+    }
+    if (!IsDottedIPv4(text.toLatin1())) {
+        platform::MessageBox(texts::NotAnAddress.arg(text.left(40)));
+        return true;
+    }
+    SetAddress(ParseDottedAddress(text.toLatin1()));
+    MoveTo(3);
+    return true;
 }
 
 bool CIPAddressCtrl::eventFilter(QObject* watched, QEvent* event) {
@@ -120,6 +142,13 @@ bool CIPAddressCtrl::eventFilter(QObject* watched, QEvent* event) {
     if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
         (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
         return MoveByArrow(index, key->key());
+    }
+    if (key->matches(QKeySequence::Paste)) {
+        const QString pasted = QGuiApplication::clipboard()->text().trimmed();
+        if (PasteAddress(pasted)) {
+            return true;
+        }
+        return false;  // a part's digits paste as usual
     }
     const QString text = key->text();
     if (text.isEmpty()) {

@@ -12,6 +12,8 @@ class QLineEdit;
 // or a dot moves on to the next field with its text selected, so a dotted
 // address typed over the control replaces it. The control is one tab stop:
 // Tab and Shift+Tab leave it, "." and the arrow keys move between its fields.
+// Pasting a dotted address into any field fills all four; a part typed over
+// 255 is refused with a message naming the range, and becomes 255.
 class CIPAddressCtrl : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +36,8 @@ protected:
 
 private:
     void OnEdited(int index);
+    // Fills the four fields from a pasted dotted address; false for other text.
+    bool PasteAddress(const QString& text);
     void MoveTo(int index);
     // Tab and Shift+Tab from any field: on to the control after this one, or
     // back to the one before.

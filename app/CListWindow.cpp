@@ -1,15 +1,18 @@
 #include "app/CListWindow.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QToolBar>
 #include <QTreeWidget>
 
 #include "app/CAboutDlg.h"
 #include "app/Help.h"
+#include "app/Platform.h"
 #include "resources/ResourceIds.h"
 
 const CommandSet::Menu CListWindow::kFileMenu{"&File",
@@ -28,9 +31,18 @@ const CommandSet::Menu CListWindow::kHelpMenu{
 
 CListWindow::CListWindow() : m_commands(this) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    m_commands.Bind(ids::CmdNew, [this] { OnNew(); });
-    m_commands.Bind(ids::CmdOpen, [this] { OnOpen(); });
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    m_commands.Bind(ids::CmdNew, [this] {
+        if (MayDropWork()) {
+            OnNew();
+        }
+    });
+    m_commands.Bind(ids::CmdOpen, [this] {
+        if (MayDropWork()) {
+            OnOpen();
+        }
+    });
     m_commands.Bind(ids::CmdSave, [this] { OnSave(); });
     m_commands.Bind(ids::CmdExit, [this] { OnOK(); });
     m_commands.Bind(ids::CmdAdd, [this] { OnAdd(); });
@@ -38,7 +50,33 @@ CListWindow::CListWindow() : m_commands(this) {
     m_commands.Bind(ids::CmdDelete, [this] { OnDelete(); });
     m_commands.Bind(ids::CmdResetFields, [this] { OnResetFields(); });
     m_commands.Bind(ids::CmdHelp, [] { WinHelp(); });
+    m_commands.Action(ids::CmdNew)->setShortcut(QKeySequence::New);
+    m_commands.Action(ids::CmdOpen)->setShortcut(QKeySequence::Open);
+    m_commands.Action(ids::CmdSave)->setShortcut(QKeySequence::Save);
     m_commands.Bind(ids::CmdAbout, [] { CAboutDlg().DoModal(); });
+}
+
+bool CListWindow::MayDropWork() {
+    if (!HasUnsavedChanges()) {
+        return true;
+    }
+    switch (platform::AskToSave(UnsavedQuestion())) {
+        case platform::SaveChoice::Discard:
+            return true;
+        case platform::SaveChoice::Save:
+            OnSave();
+            return !HasUnsavedChanges();
+        case platform::SaveChoice::Stay:
+            break;
+    }
+    return false;
+}
+
+void CListWindow::done(int result) {
+    if (!IsBusy() && !MayDropWork()) {
+        return;
+    }
+    CDialog::done(result);
 }
 
 QToolBar* CListWindow::MakeBars(const std::vector<CommandSet::Menu>& menus,
@@ -50,6 +88,7 @@ QToolBar* CListWindow::MakeBars(const std::vector<CommandSet::Menu>& menus,
     menu->setGeometry(0, 0, this->width(), menuHeight);
     QToolBar* bar = m_commands.MakeToolBar(toolbar);
     bar->setGeometry(0, menuHeight, this->width(), bar->sizeHint().height());
+    m_toolBar = bar;
     return bar;
 }
 
@@ -74,6 +113,9 @@ QTreeWidget* CListWindow::MakeList(const QStringList& headings, int x, int y, in
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setHeaderLabels(headings);
+    // Delete in the list removes the selected rows, as the Delete command does.
+    auto* remove = new QShortcut(QKeySequence::Delete, list, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, [this] { m_commands.Trigger(ids::CmdDelete); });
     // The header is inert, neither clicked, dragged nor resized, but stays
     // enabled so its titles read in the normal text colour.
     QHeaderView* header = list->header();
@@ -88,7 +130,29 @@ QTreeWidget* CListWindow::MakeList(const QStringList& headings, int x, int y, in
         palette.setBrush(QPalette::Inactive, role, palette.brush(QPalette::Active, role));
     }
     list->setPalette(palette);
+    // The laid-out size is the least; the window and the list grow from it.
+    m_grownList = list;
+    m_laidOut = size();
+    m_listLaidOut = list->size();
+    setMinimumSize(m_laidOut);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     return list;
+}
+
+void CListWindow::resizeEvent(QResizeEvent* event) {
+    CDialog::resizeEvent(event);
+    // A window laid out on a scrolled page (a screen too small) keeps its layout.
+    if (!m_grownList || m_grownList->parentWidget() != this || m_laidOut.isEmpty()) {
+        return;
+    }
+    const QSize growth = (size() - m_laidOut).expandedTo(QSize(0, 0));
+    m_grownList->resize(m_listLaidOut + growth);
+    if (auto* menu = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        menu->resize(width(), menu->height());
+    }
+    if (m_toolBar) {
+        m_toolBar->resize(width(), m_toolBar->height());
+    }
 }
 
 void CListWindow::FitListColumns(QTreeWidget* list, std::initializer_list<int> widths,

@@ -23,8 +23,25 @@ public:
     virtual void OnDelete() = 0;
     virtual void OnResetFields() = 0;
 
+    // Whether the list (or book) differs from the file it was last read from
+    // or written to; a new window's empty one counts as saved.
+    virtual bool HasUnsavedChanges() const = 0;
+    // Before unsaved work is dropped (by New, Open or closing the window)
+    // asks whether to save it first; false when it must stay: the user chose
+    // so, or the save was cancelled or failed.
+    bool MayDropWork();
+
 protected:
     CListWindow();
+
+    // Every way of closing the window (Enter, Escape, Exit, the close box)
+    // ends here, and keeps the window where work would be lost.
+    void done(int result) override;
+    // The window may grow beyond its layout; the list (and the bars above
+    // it) grow with it.
+    void resizeEvent(QResizeEvent* event) override;
+    // What the question before dropping work says.
+    virtual QString UnsavedQuestion() const = 0;
 
     static const CommandSet::Menu kFileMenu;
     static const CommandSet::Menu kRecordMenu;
@@ -54,4 +71,11 @@ protected:
     static void RenumberQuietly(QTreeWidget* list);
 
     CommandSet m_commands;
+
+private:
+    QTreeWidget* m_grownList = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    // The window's and the list's sizes as laid out.
+    QSize m_laidOut;
+    QSize m_listLaidOut;
 };

@@ -1,9 +1,11 @@
 #include "app/CProgressDlg.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include "app/CDialog.h"
 
@@ -33,18 +35,34 @@ CProgressDlg::CProgressDlg() : QDialog(nullptr) {
     const DialogUnits units(DialogFont());
     setFont(DialogFont());
     setWindowTitle("Titolo");
-    setFixedSize(units.X(217), units.Y(86));
+    setFixedSize(units.X(217), units.Y(102));
     m_line1View = new QLabel("Line1", this);
     m_line1View->setGeometry(units.Rect(5, 10, 205, 10));
     m_line2View = new QLabel("Line2", this);
     m_line2View->setGeometry(units.Rect(5, 25, 205, 10));
     m_stepView = MakeBar(this, units.Rect(5, 50, 205, 10));
     m_totalView = MakeBar(this, units.Rect(5, 65, 205, 10));
+    m_stopButton = new QPushButton("Stop", this);
+    m_stopButton->setGeometry(units.Rect(160, 82, 50, 15));
+    m_stopButton->setAutoDefault(false);
+    connect(m_stopButton, &QPushButton::clicked, this, &CProgressDlg::RequestStop);
+}
+
+void CProgressDlg::RequestStop() {
+    m_stopRequested = true;
+    m_stopButton->setEnabled(false);
+}
+
+void CProgressDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    RequestStop();
 }
 
 void CProgressDlg::Create(QWidget* owner) {
-    setParent(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
-    setModal(false);
+    setParent(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint);
+    // Its owner (and the owner's owners) take no input while work shows here.
+    setWindowModality(Qt::WindowModal);
     hide();
 }
 
@@ -59,6 +77,8 @@ void CProgressDlg::PushBars() {
 }
 
 void CProgressDlg::Reset() {
+    m_stopRequested = false;
+    m_stopButton->setEnabled(true);
     setWindowTitle(QString());
     m_strLine1.clear();
     m_strLine2.clear();
@@ -86,8 +106,11 @@ void CProgressDlg::Refresh() {
 }
 
 bool CProgressDlg::Poll() {
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return true;
+    // Shown, this window keeps input from the windows it blocks; hidden, it
+    // blocks none, so input waits.
+    QApplication::processEvents(isVisible() ? QEventLoop::AllEvents
+                                            : QEventLoop::ExcludeUserInputEvents);
+    return !m_stopRequested;
 }
 
 QString CProgressDlg::ShownLine1() const { return m_line1View->text(); }

@@ -100,6 +100,16 @@ void PlaceBeside(QWidget* window, const QWidget* owner) {
     window->move(right >= placed ? next.right() + 1 : next.left() - placed, next.top());
 }
 
+// Moves the help window under owner (nullptr: on its own), where it stood and
+// shown as it was.
+void MoveUnder(QDialog* window, QWidget* owner) {
+    const QRect geometry = window->geometry();
+    const bool shown = window->isVisible();
+    window->setParent(owner, window->windowFlags());
+    window->setGeometry(geometry);
+    window->setVisible(shown);
+}
+
 // A window under a modal one takes no input, so the help window belongs to
 // the window the user works in now.
 void KeepUsable(QDialog* window, QWidget* owner) {
@@ -107,9 +117,7 @@ void KeepUsable(QDialog* window, QWidget* owner) {
         window->parentWidget() == owner) {
         return;
     }
-    const QRect geometry = window->geometry();
-    window->setParent(owner, window->windowFlags());
-    window->setGeometry(geometry);
+    MoveUnder(window, owner);
 }
 
 }  // namespace
@@ -137,6 +145,22 @@ void WinHelp() {
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void LendHelpTo(QWidget* window) {
+    if (QDialog* help = TheHelpWindow()) {
+        KeepUsable(help, window);
+    }
+}
+
+void TakeHelpBackFrom(QWidget* window) {
+    QDialog* help = TheHelpWindow();
+    if (help && help->parentWidget() == window) {
+        // To the window the user works in now; with none left, on its own.
+        QWidget* owner = platform::ActiveOwner();
+        const bool none = !owner || owner == window || owner == help || help->isAncestorOf(owner);
+        MoveUnder(help, none ? nullptr : owner);
+    }
 }
 
 void InstallHelpKey(QObject* application) {

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QStyle>
 #include <deque>
 
 #include "app/DialogFolders.h"
@@ -18,6 +20,8 @@ struct Hooks {
     bool enabled = false;
     std::deque<QString> fileNames;
     std::vector<testing::ShownMessage> messages;
+    std::deque<SaveChoice> answers;
+    std::vector<QString> questions;
     std::vector<QUrl> urls;
     std::function<void(const testing::ShownMessage&)> observer;
     std::function<void(const QFileDialog&)> dialogObserver;
@@ -36,6 +40,20 @@ QString NextFileName() {
     QString name = queue.front();
     queue.pop_front();
     return name;
+}
+
+// A box with a short text is as narrow as its text, which cuts its caption
+// short: it is made wide enough for the caption and the title bar's buttons.
+void KeepCaptionWhole(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) {
+        return;
+    }
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    const int buttons = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarButtonSize);
+    const int width = title.horizontalAdvance(box.windowTitle()) + buttons;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 QString RunFileDialog(QFileDialog& dialog) {
@@ -75,7 +93,34 @@ void MessageBox(const QString& text, Icon icon) {
                                       : icon == Icon::Stop      ? QMessageBox::Critical
                                                                 : QMessageBox::Warning;
     QMessageBox box(boxIcon, AppTitle(), text, QMessageBox::Ok, ActiveOwner());
+    KeepCaptionWhole(box);
     box.exec();
+}
+
+SaveChoice AskToSave(const QString& text) {
+    if (TestHooks().enabled) {
+        TestHooks().questions.push_back(text);
+        auto& answers = TestHooks().answers;
+        if (answers.empty()) {
+            return SaveChoice::Discard;
+        }
+        const SaveChoice answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    QMessageBox box(QMessageBox::Warning, AppTitle(), text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, ActiveOwner());
+    KeepCaptionWhole(box);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Save:
+            return SaveChoice::Save;
+        case QMessageBox::Discard:
+            return SaveChoice::Discard;
+        default:
+            return SaveChoice::Stay;
+    }
 }
 
 QString DialogFilter(const QString& filter) {
@@ -138,6 +183,8 @@ void OnFileDialog(std::function<void(const QFileDialog&)> observer) {
 }
 std::vector<ShownMessage>& Messages() { return TestHooks().messages; }
 std::vector<QUrl>& OpenedUrls() { return TestHooks().urls; }
+void SetNextAnswer(SaveChoice answer) { TestHooks().answers.push_back(answer); }
+std::vector<QString>& Questions() { return TestHooks().questions; }
 void OnMessage(std::function<void(const ShownMessage&)> observer) {
     TestHooks().observer = std::move(observer);
 }

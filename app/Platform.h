@@ -24,6 +24,13 @@ QWidget* ActiveOwner();
 // A modal box with an OK button, captioned with the application title.
 void MessageBox(const QString& text, Icon icon = Icon::Exclamation);
 
+// The answers to the question asked before unsaved work would be dropped.
+enum class SaveChoice { Save, Discard, Stay };
+
+// A modal question with Save, Discard and Cancel buttons, Save the default;
+// Escape and the close box answer Stay.
+SaveChoice AskToSave(const QString& text);
+
 // Filters are written "Description (*.ext)|*.ext|". Both answer the chosen
 // file's full path, or an empty text when the user cancelled. They open in
 // startFolder, or on the desktop when it is empty, missing or a folder of a
@@ -60,6 +67,10 @@ void SetNextFileName(const QString& path);
 void OnFileDialog(std::function<void(const QFileDialog&)> observer);
 std::vector<ShownMessage>& Messages();
 std::vector<QUrl>& OpenedUrls();
+// The next AskToSave answers this; without one in the queue it answers Discard.
+void SetNextAnswer(SaveChoice answer);
+// The questions AskToSave was asked, in order.
+std::vector<QString>& Questions();
 // Called at the moment a message would show, while the windows are as they are then.
 void OnMessage(std::function<void(const ShownMessage&)> observer);
 

@@ -34,6 +34,26 @@ inline const QString NoPingRights = QStringLiteral(
     "net.ipv4.ping_group_range.");
 inline const QString PositiveInteger = QStringLiteral("Please enter a positive integer.");
 inline const QString TooManyCharacters = QStringLiteral("Please enter no more than %1 characters.");
+inline const QString UnsavedDeviceList =
+    QStringLiteral("The device list has changes that are not saved. Save them first?");
+inline const QString UnsavedAddressBook =
+    QStringLiteral("The address book has changes that are not saved. Save them first?");
+// The tooltips of a device's status icon, and the end of a run where some failed.
+inline const QString StatusUpgraded = QStringLiteral("Upgraded");
+inline const QString StatusFailed = QStringLiteral("Failed: %1");
+inline const QString StatusReachable = QStringLiteral("Answers the ping");
+inline const QString StatusUnreachable = QStringLiteral("No answer to the ping");
+inline const QString StatusNotReached = QStringLiteral("Not reached: %1");
+inline const QString StatusNotStarted = QStringLiteral("Not started: the run was stopped");
+inline const QString RunStopped = QStringLiteral(
+    "The run was stopped: %1 of %2 devices upgraded, %3 not started and left as they were. "
+    "Point at a device's icon to see how it ended.");
+inline const QString DevicesFailed =
+    QStringLiteral("%1 of %2 devices were not upgraded. Point at a device's icon to see why.");
+inline const QString PartOutOfRange = QStringLiteral(
+    "%1 is not a valid entry. Please specify a value between 0 and 255 for this field.");
+inline const QString NotAnAddress =
+    QStringLiteral("\"%1\" is not an IP address: four numbers from 0 to 255 joined by dots.");
 inline const QString Connecting = QStringLiteral("Connecting...");
 inline const QString TurnOffAndOn = QStringLiteral(
     "Turn-off and Turn-on the Varnel Pro to activate the new settings.\r\nSpegnere e riaccendere "

@@ -11,6 +11,7 @@
 #include "resources/Texts.h"
 #include "transfer/AddressBookTransfer.h"
 #include "transfer/PingRightsWarning.h"
+#include "transfer/ShownFailure.h"
 
 CDownloadDlg::CDownloadDlg() {
     setWindowTitle("Download");
@@ -65,8 +66,10 @@ void CDownloadDlg::OnDownload() {
         return;
     }
     SetBusy(true);
-    if (!DownloadAddressBook(m_dlgProgress, device, path)) {
-        platform::MessageBox(texts::FtpFailure);
+    TransferFailure failure;
+    if (!DownloadAddressBook(m_dlgProgress, device, path, &failure)) {
+        platform::MessageBox(texts::FtpFailure + "\n" + ShownText(device.ipAddress) + ": " +
+                             ShownFailure(failure));
     }
     m_dlgProgress.Hide();
     SetBusy(false);

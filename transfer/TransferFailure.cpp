@@ -41,3 +41,15 @@ const char* ReasonName(FailureReason reason) {
     }
     return "";
 }
+
+QByteArray DescribeFailure(const TransferFailure& failure,
+                           const std::function<QByteArray(const QByteArray&)>& shown) {
+    QByteArray text = ReasonName(failure.reason);
+    if (!failure.detail.isEmpty()) {
+        text += " " + shown(failure.detail);
+    }
+    if (failure.replyCode != 0) {
+        text += " (reply " + QByteArray::number(failure.replyCode) + ")";
+    }
+    return text;
+}

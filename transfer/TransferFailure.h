@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <functional>
 
 // Why a device's transfer failed, as a small closed set. The windows show only
 // the outcome; the command line reports the reason with its detail.
@@ -39,3 +40,8 @@ struct TransferFailure {
 // "local-file", "verify-mismatch", "not-an-address-book", "too-large",
 // "device-timeout", "aborted", "halted", "local-port", "delete-refused"; "" for None.
 const char* ReasonName(FailureReason reason);
+
+// "put-refused /RFA/main.bin (reply 553)": the reason's name, its detail as
+// `shown` writes it for the reader, and the reply code where the server gave one.
+QByteArray DescribeFailure(const TransferFailure& failure,
+                           const std::function<QByteArray(const QByteArray&)>& shown);

@@ -50,13 +50,21 @@ public:
     void OnCheckConnections();
     void OnUpgradeList();
     void OnUpgradeSelection();
-    TransferResult UploadAddressBook(QString sourcePath, const DeviceEntry& device);
-    TransferResult UploadFirmware(QString firmwareFolder, const DeviceEntry& device);
+    TransferResult UploadAddressBook(QString sourcePath, const DeviceEntry& device,
+                                     const TransferHooks& hooks);
+    TransferResult UploadFirmware(QString firmwareFolder, const DeviceEntry& device,
+                                  const TransferHooks& hooks);
+
+    bool HasUnsavedChanges() const override;
 
     // The rows as the list holds them.
     int RowCount() const;
+    std::vector<DeviceEntry> Rows() const;
     DeviceEntry Row(int row) const;
     DeviceStatus RowStatus(int row) const;
+    // What the row's status icon tells as its tooltip and accessible
+    // description: the outcome and, for a failure, why.
+    QString RowStatusText(int row) const;
     QTreeWidget* List() const { return m_ctlList; }
     QList<int> SelectedRows() const;
     QLineEdit* UserIdEdit() const { return m_userIdEdit; }
@@ -78,12 +86,15 @@ public:
     TransferHooks m_hooks;
     std::function<bool()> m_canPing = CanPing;
 
+protected:
+    QString UnsavedQuestion() const override;
+
 private:
     void FitColumns();
     void PutFieldsInRow(int position, bool replace);
     void Renumber();
     void InsertRow(int position, const DeviceEntry& device);
-    void SetRowStatus(int row, DeviceStatus status);
+    void SetRowStatus(int row, DeviceStatus status, const QString& reason = {});
     void LoadList(const QString& path);
     void ExchangeFieldsIn();
     void ExchangeFieldsOut();
@@ -92,8 +103,13 @@ private:
     void StartRun();
     void EndRun();
     void DeviceStep(int row, bool listRun);
+    // Works on the rows one after the other until the user stops the run;
+    // the rows not started then say so.
+    void UpgradeRows(const QList<int>& rows, bool listRun);
+    // The closing message of an upgrade run over rows.
+    void ShowOutcome(const QList<int>& rows);
     void RepaintNow();
-    TransferResult Transfer(const DeviceEntry& device);
+    TransferResult Transfer(const DeviceEntry& device, const TransferHooks& hooks);
 
     QLineEdit* m_userIdEdit;
     QLineEdit* m_passwordEdit;
@@ -101,4 +117,8 @@ private:
     // row that is not in the local encoding is written back as it came.
     QByteArray m_userIdBytes;
     QByteArray m_passwordBytes;
+    // The rows as the list file last read or written holds them.
+    std::vector<DeviceEntry> m_savedRows;
+    // Rows of the last run that the user stopped before they were started.
+    int m_nNotStarted = 0;
 };

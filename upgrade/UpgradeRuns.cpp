@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "app/FieldBytes.h"
 #include "app/Platform.h"
@@ -10,6 +11,7 @@
 #include "transfer/AddressBookTransfer.h"
 #include "transfer/FirmwareUpload.h"
 #include "transfer/PingRightsWarning.h"
+#include "transfer/ShownFailure.h"
 #include "upgrade/CUpgradeDlg.h"
 
 namespace {
@@ -28,17 +30,19 @@ DeviceStatus StatusOf(TransferResult result) {
 
 }  // namespace
 
-TransferResult CUpgradeDlg::UploadAddressBook(QString sourcePath, const DeviceEntry& device) {
-    return ::UploadAddressBook(sourcePath, device, m_dlgProgress, m_hooks);
+TransferResult CUpgradeDlg::UploadAddressBook(QString sourcePath, const DeviceEntry& device,
+                                              const TransferHooks& hooks) {
+    return ::UploadAddressBook(sourcePath, device, m_dlgProgress, hooks);
 }
 
-TransferResult CUpgradeDlg::UploadFirmware(QString firmwareFolder, const DeviceEntry& device) {
-    return ::UploadFirmware(firmwareFolder, device, m_dlgProgress, m_hooks);
+TransferResult CUpgradeDlg::UploadFirmware(QString firmwareFolder, const DeviceEntry& device,
+                                           const TransferHooks& hooks) {
+    return ::UploadFirmware(firmwareFolder, device, m_dlgProgress, hooks);
 }
 
-TransferResult CUpgradeDlg::Transfer(const DeviceEntry& device) {
-    return m_nMode == UpgradeMode::AddressBook ? UploadAddressBook(m_strSourcePath, device)
-                                               : UploadFirmware(m_strSourcePath, device);
+TransferResult CUpgradeDlg::Transfer(const DeviceEntry& device, const TransferHooks& hooks) {
+    return m_nMode == UpgradeMode::AddressBook ? UploadAddressBook(m_strSourcePath, device, hooks)
+                                               : UploadFirmware(m_strSourcePath, device, hooks);
 }
 
 void CUpgradeDlg::RepaintNow() {
@@ -88,7 +92,12 @@ void CUpgradeDlg::DeviceStep(int row, bool listRun) {
         m_dlgProgress.m_ctlTotalBar.SetPos(row);
     }
     m_dlgProgress.Refresh();
-    SetRowStatus(row, StatusOf(Transfer(device)));
+    m_ctlList->scrollToItem(m_ctlList->topLevelItem(row));
+    TransferFailure failure;
+    TransferHooks hooks = m_hooks;
+    hooks.failure = &failure;
+    const DeviceStatus status = StatusOf(Transfer(device, hooks));
+    SetRowStatus(row, status, ShownFailure(failure));
     if (!listRun) {
         m_dlgProgress.m_ctlTotalBar.StepIt();
     }
@@ -110,13 +119,15 @@ void CUpgradeDlg::OnUpgradeList() {
     m_dlgProgress.m_ctlTotalBar.SetRange(0, rows);
     m_dlgProgress.Refresh();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    QList<int> all;
     for (int row = 0; row < rows; ++row) {
-        DeviceStep(row, true);
+        all.append(row);
     }
+    UpgradeRows(all, true);
     EndRun();
     m_dlgProgress.m_ctlTotalBar.SetPos(rows);
     m_dlgProgress.Refresh();
-    platform::MessageBox(texts::TurnOffAndOn, platform::Icon::Information);
+    ShowOutcome(all);
     m_dlgProgress.Hide();
 }
 
@@ -136,11 +147,34 @@ void CUpgradeDlg::OnUpgradeSelection() {
     m_dlgProgress.m_ctlTotalBar.SetRange(0, static_cast<int>(selected.size()));
     m_dlgProgress.m_ctlTotalBar.SetStep(1);
     m_dlgProgress.Refresh();
-    for (int row : selected) {
-        DeviceStep(row, false);
-    }
+    UpgradeRows(selected, false);
     EndRun();
     m_dlgProgress.Refresh();
-    platform::MessageBox(texts::TurnOffAndOn, platform::Icon::Information);
+    ShowOutcome(selected);
     m_dlgProgress.Hide();
+}
+
+void CUpgradeDlg::UpgradeRows(const QList<int>& rows, bool listRun) {
+    m_nNotStarted = 0;
+    for (int row : rows) {
+        if (m_dlgProgress.StopRequested()) {
+            SetRowStatus(row, StatusNone, texts::StatusNotStarted);
+            ++m_nNotStarted;
+        } else {
+            DeviceStep(row, listRun);
+        }
+    }
+}
+
+void CUpgradeDlg::ShowOutcome(const QList<int>& rows) {
+    const auto upgraded = std::count_if(
+        rows.begin(), rows.end(), [this](int row) { return RowStatus(row) == StatusUpgraded; });
+    const auto total = rows.size();
+    if (m_nNotStarted > 0) {
+        platform::MessageBox(texts::RunStopped.arg(upgraded).arg(total).arg(m_nNotStarted));
+    } else if (upgraded == total) {
+        platform::MessageBox(texts::TurnOffAndOn, platform::Icon::Information);
+    } else {
+        platform::MessageBox(texts::DevicesFailed.arg(total - upgraded).arg(total));
+    }
 }

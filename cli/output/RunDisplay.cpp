@@ -30,14 +30,8 @@ QByteArray Duration(double seconds) {
 }  // namespace
 
 QByteArray FailureText(const TransferFailure& failure) {
-    QByteArray text = ReasonName(failure.reason);
-    if (!failure.detail.isEmpty()) {
-        text += " " + Printable(failure.detail, stderr);
-    }
-    if (failure.replyCode != 0) {
-        text += " (reply " + QByteArray::number(failure.replyCode) + ")";
-    }
-    return text;
+    return DescribeFailure(failure,
+                           [](const QByteArray& detail) { return Printable(detail, stderr); });
 }
 
 QByteArray EndLine(const DeviceOutcome& result) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 #include "app/CIPAddressCtrl.h"
+#include "support/ModalWindows.h"
 
 namespace {
 
@@ -29,9 +31,13 @@ TEST(AddressControl, BlankPartsDifferFromZeroAndReadAsZero) {
     EXPECT_FALSE(address.IsBlank());
     EXPECT_EQ(address.Address(), (Octets{192, 168, 0, 0}));
 
-    // A dot moves on to the next part; a part above 255 becomes 255.
+    // A dot moves on to the next part; a part above 255 is refused with the
+    // range, and becomes 255.
+    TakeMessages();
     Type(address.Field(2), "300");
     EXPECT_EQ(address.Field(2)->text(), "255");
+    EXPECT_EQ(TakeMessages(), QStringList{"300 is not a valid entry. Please specify a value "
+                                          "between 0 and 255 for this field."});
     Type(address.Field(3), "x7");
     EXPECT_EQ(address.Fields(), (FormAddress{192, 168, 255, 7}));
 
@@ -69,5 +75,40 @@ TEST(AddressControl, TypedAddressReplacesWhatTheControlHeld) {
             Type(address.window()->focusWidget(), key);
         }
         EXPECT_EQ(address.Fields(), FilledAddress(c.after)) << c.typed;
+    }
+}
+
+TEST(AddressControl, PasteOfADottedAddressFillsTheFourParts) {
+    struct Case {
+        const char* pasted;
+        int field;
+        FormAddress after;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"192.168.1.20", 0, {192, 168, 1, 20}, nullptr},
+        {" 10.0.0.7\n", 2, {10, 0, 0, 7}, nullptr},
+        {"12", 1, {1, 12, 3, 4}, nullptr},  // a part's digits paste into that part
+        {"300.1.1.1",
+         0,
+         {1, 2, 3, 4},
+         "\"300.1.1.1\" is not an IP address: four numbers from 0 to 255 joined by dots."},
+        {"host.example",
+         3,
+         {1, 2, 3, 4},
+         "\"host.example\" is not an IP address: four numbers from 0 to 255 joined by dots."},
+    };
+    for (const Case& c : cases) {
+        TakeMessages();
+        CIPAddressCtrl address;
+        address.show();
+        address.SetAddress({1, 2, 3, 4});
+        address.Field(c.field)->setFocus();
+        address.Field(c.field)->selectAll();
+        QGuiApplication::clipboard()->setText(c.pasted);
+        QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QApplication::sendEvent(address.Field(c.field), &paste);
+        EXPECT_EQ(address.Fields(), c.after) << c.pasted;
+        EXPECT_EQ(TakeMessages(), c.message ? QStringList{c.message} : QStringList{}) << c.pasted;
     }
 }

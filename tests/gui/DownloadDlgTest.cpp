@@ -39,7 +39,7 @@ TEST(DownloadWindow, FetchesTheAddressBookAndKeepsTheOldFileOnFailure) {
     platform::testing::SetNextFileName(target);
     dlg.OnDownload();
     platform::testing::OnMessage({});
-    EXPECT_EQ(TakeMessages(), QStringList{"FTP failure!"});
+    EXPECT_EQ(TakeMessages(), QStringList{"FTP failure!\n127.0.1.12: login-refused (reply 530)"});
     EXPECT_TRUE(progressShown);
     EXPECT_FALSE(dlg.m_dlgProgress.isVisible());
     EXPECT_EQ(ReadFile(target), "older");

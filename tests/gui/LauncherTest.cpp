@@ -305,15 +305,31 @@ TEST_F(HelpFile, OneWindowBesideTheWorkAtTopic100) {
     EXPECT_TRUE(TakeMessages().isEmpty());
 }
 
+// Counts the times its object is blocked by a modal window.
+class BlockCounter : public QObject {
+public:
+    int blocked = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        blocked += event->type() == QEvent::WindowBlocked;
+        return false;
+    }
+};
+
 TEST_F(HelpFile, UsableBesideAModalWindow) {
     CLauncherDlg launcher("");
     launcher.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&launcher));
     PressF1(&launcher);
     ASSERT_EQ(HelpWindows().size(), 1);
+    BlockCounter counter, launcherCounter;
+    HelpWindows().front()->installEventFilter(&counter);
+    launcher.installEventFilter(&launcherCounter);
     bool scrolled = false;
     WhenShown<CUpgradeDlg>([&](CUpgradeDlg* upgrade) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(upgrade));
+        // The help opened from the launcher stays usable as the window opens.
+        EXPECT_EQ(counter.blocked, 0);
+        EXPECT_GT(launcherCounter.blocked, 0);
         // The help window opened before the modal one is the one that comes.
         QWidget* help = HelpWindows().front();
         PressF1(upgrade);

@@ -108,3 +108,20 @@ TEST(ListWindows, FileDialogsStartInTheFolderOfTheLastFile) {
         TakeMessages();
     }
 }
+
+TEST(ListWindows, GrowWithTheirListsAndNeverShrinkBelowTheirLayout) {
+    QTemporaryDir dir;
+    for (const ListWindowCase& c : kWindows) {
+        std::unique_ptr<CListWindow> window(c.open(dir.filePath(QString("grow") + c.extension)));
+        window->OnInitDialog();
+        window->show();
+        QTreeWidget* list = c.list(window.get());
+        const QSize laidOut = window->size();
+        const QSize listSize = list->size();
+        EXPECT_EQ(window->minimumSize(), laidOut) << c.name;
+        window->resize(laidOut + QSize(200, 300));
+        EXPECT_EQ(list->size(), listSize + QSize(200, 300)) << c.name;
+        window->resize(laidOut);
+        EXPECT_EQ(list->size(), listSize) << c.name;
+    }
+}

@@ -52,10 +52,12 @@ TEST_F(PingRights, EachRunWarnsOnceBeforeItStarts) {
     EXPECT_EQ(dlg.RowStatus(1), StatusUnreachable);
 
     dlg.Commands().Trigger(ids::CmdUpgradeList);
-    EXPECT_EQ(TakeMessages(), (QStringList{texts::NoPingRights, texts::TurnOffAndOn}));
+    EXPECT_EQ(TakeMessages(),
+              (QStringList{texts::NoPingRights, texts::DevicesFailed.arg(2).arg(2)}));
     SelectRows(dlg.List(), {1});
     dlg.Commands().Trigger(ids::CmdUpgradeSelection);
-    EXPECT_EQ(TakeMessages(), (QStringList{texts::NoPingRights, texts::TurnOffAndOn}));
+    EXPECT_EQ(TakeMessages(),
+              (QStringList{texts::NoPingRights, texts::DevicesFailed.arg(1).arg(1)}));
     EXPECT_EQ(probesBeforeWarning, (QList<int>{0, 2, 4}));
     EXPECT_EQ(probes, 5);
 

@@ -73,8 +73,11 @@ TEST_F(UpgradeRuns, FirmwareUpgradeFromTheLauncherToEveryDevice) {
         bool closingShown = false;
         platform::testing::OnMessage([&](const platform::testing::ShownMessage& message) {
             closingShown = true;
-            EXPECT_EQ(message.icon, platform::Icon::Information);
-            EXPECT_TRUE(message.text.startsWith("Turn-off and Turn-on the Varnel Pro"));
+            // Two of the three did not take the firmware: no success text.
+            EXPECT_EQ(message.icon, platform::Icon::Exclamation);
+            EXPECT_EQ(message.text,
+                      "2 of 3 devices were not upgraded. Point at a device's "
+                      "icon to see why.");
             EXPECT_TRUE(dlg->m_dlgProgress.isVisible());
             EXPECT_EQ(dlg->m_dlgProgress.windowTitle(), "Upgrade List");
             EXPECT_EQ(dlg->m_dlgProgress.TotalBarView()->value(), 3);
