@@ -23,6 +23,8 @@ A device is ADDRESS followed by comma-separated options:
         flip-byte     an upload is stored with its middle byte changed, so
                       its size is right and its content is not
         silent        the device accepts connections and never answers
+        oversend      a download's "150" reply gives the file's size, and
+                      100 bytes more than that follow the file
     throttle=BYTES    the device's link moves at most BYTES per second, all
                       its transfers together
     confirm-delay=S   the device answers "226" S seconds after an upload's
@@ -55,7 +57,7 @@ from pyftpdlib.servers import FTPServer
 
 EMPTY_USER = "(empty user name)"
 FAULTS = {"no-rfa", "no-images", "no-doc", "refuse-login", "fail-once", "drop-upload",
-          "truncate", "flip-byte", "silent"}
+          "truncate", "flip-byte", "silent", "oversend"}
 # A hash command and the digest it answers with: (algorithm, digest of bytes).
 HASHES = {
     "HASH": ("SHA-256", lambda data: hashlib.sha256(data).hexdigest()),
@@ -258,6 +260,25 @@ def handler_for(device, home, log):
                     byte = f.read(1)
                     f.seek(-1, os.SEEK_CUR)
                     f.write(bytes([byte[0] ^ 0xFF]))
+
+        def ftp_RETR(self, file):
+            if "oversend" not in faults:
+                return super().ftp_RETR(file)
+            try:
+                with open(file, "rb") as f:
+                    data = f.read()
+            except OSError as error:
+                self.respond("550 %s." % error.strerror)
+                return
+            self._claimed = len(data)
+            self.push_dtp_data(data + b"\xff" * 100, cmd="RETR")
+
+        def respond(self, resp, *args):
+            claimed = getattr(self, "_claimed", None)
+            if claimed is not None and resp[:4] in ("150 ", "125 "):
+                self._claimed = None
+                resp = "%s Opening BINARY mode data connection (%d bytes)." % (resp[:3], claimed)
+            super().respond(resp, *args)
 
         def ftp_FEAT(self, line):
             if hash_command:

@@ -32,5 +32,9 @@ int Progress(void* session, curl_off_t downloadTotal, curl_off_t downloaded, cur
              curl_off_t uploaded);
 // Opens a socket, refusing a second control connection of the FtpSession at session.
 curl_socket_t OpenSocket(void* session, curlsocktype purpose, curl_sockaddr* address);
+// Refuses a data connection that the FtpSession at session did not expect from
+// its device. libcurl then closes it and fails the transfer: it does not wait
+// for another connection.
+int SocketOptions(void* session, curl_socket_t socket, curlsocktype purpose);
 
 }  // namespace ftp_callbacks

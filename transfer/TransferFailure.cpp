@@ -34,6 +34,12 @@ const char* ReasonName(FailureReason reason) {
             return "aborted";
         case FailureReason::Halted:
             return "halted";
+        case FailureReason::BadAddress:
+            return "bad-address";
+        case FailureReason::UnsafeLogin:
+            return "unsafe-login";
+        case FailureReason::ForeignData:
+            return "foreign-data";
     }
     return "";
 }

@@ -21,6 +21,9 @@ enum class FailureReason {
     DeviceTimeout,     // the device's overall time limit passed
     Aborted,           // the user or a signal stopped the run
     Halted,            // a run's emergency stop kept the device from starting
+    BadAddress,        // the device's address is not four decimal parts without leading zeros
+    UnsafeLogin,       // detail: "user" or "password", which holds a control character
+    ForeignData,       // detail: the address a data connection came from, not the device's
 };
 
 struct TransferFailure {
@@ -34,5 +37,6 @@ struct TransferFailure {
 // The reason's name in reports: "no-answer", "connect-failed", "login-refused",
 // "folder-missing", "put-refused", "get-refused", "timeout", "connection-lost",
 // "local-file", "verify-mismatch", "not-an-address-book", "too-large",
-// "device-timeout", "aborted", "halted"; "" for None.
+// "device-timeout", "aborted", "halted", "bad-address", "unsafe-login",
+// "foreign-data"; "" for None.
 const char* ReasonName(FailureReason reason);

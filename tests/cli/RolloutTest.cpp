@@ -250,6 +250,29 @@ TEST_F(Rollout, AResumedRunRedoesExactlyTheFailures) {
     }
 }
 
+// A journal of one firmware does not resume another: there every device
+// ended done, and the other firmware would skip them all.
+TEST_F(Rollout, AJournalResumesOnlyTheFirmwareItRecorded) {
+    SimDevices devices({"127.0.4.2", "127.0.4.3"});
+    ASSERT_TRUE(devices.ready());
+    const QString list = List({"127.0.4.2", "127.0.4.3"});
+    const QString journal = dir.filePath("fleet.jsonl");
+    ASSERT_EQ(RunCtl({"upgrade", list, "--firmware", firmware, "--journal", journal}).status, 0);
+    const QString other = dir.filePath("fw2");
+    ASSERT_TRUE(WriteFile(other + "/main.bin", "main 2"));
+    const qsizetype before = devices.Commands("127.0.4.2").size();
+    const Finished refused =
+        RunCtl({"upgrade", list, "--firmware", other, "--resume", journal, "--journal", journal});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.err.contains("another firmware or address book"))
+        << refused.err.constData();
+    EXPECT_EQ(devices.Commands("127.0.4.2").size(), before);
+    const Finished same = RunCtl({"upgrade", list, "--firmware", firmware, "--resume", journal});
+    EXPECT_EQ(same.status, 0) << same.err.constData();
+    EXPECT_TRUE(same.err.contains("nothing to resume"));
+    EXPECT_EQ(devices.Commands("127.0.4.2").size(), before);
+}
+
 TEST_F(Rollout, TheJournalHoldsALinePerDeviceOfConcurrentRuns) {
     QStringList all;
     for (int i = 2; i <= 9; ++i) {
