@@ -273,12 +273,12 @@ def handler_for(device, home, log):
             self._claimed = len(data)
             self.push_dtp_data(data + b"\xff" * 100, cmd="RETR")
 
-        def respond(self, resp, *args):
+        def respond(self, resp, *args, **kwargs):
             claimed = getattr(self, "_claimed", None)
             if claimed is not None and resp[:4] in ("150 ", "125 "):
                 self._claimed = None
                 resp = "%s Opening BINARY mode data connection (%d bytes)." % (resp[:3], claimed)
-            super().respond(resp, *args)
+            super().respond(resp, *args, **kwargs)
 
         def ftp_FEAT(self, line):
             if hash_command:

@@ -138,7 +138,7 @@ TEST(AddressBookFile, RefusesWhatTheEditorNeverWrites) {
         return data;
     };
     QByteArray junkBehindText = withBlock(1, UsedBlock("10.0.0.2", 5060, "123"));
-    junkBehindText[18 + 10] = 'x';  // behind the telephone text's zero byte
+    junkBehindText[AddressBlockSize + 18 + 10] = 'x';  // behind the telephone text
     const struct {
         const char* name;
         QByteArray data;

@@ -31,9 +31,9 @@ const DeviceEntry kLate{"127.0.0.50", "admin", "admin"};
 const DeviceEntry kOversending{"127.0.0.51", "admin", "admin"};
 const DeviceEntry kErased{"127.0.0.52", "admin", "admin"};
 
-QByteArray WholeBook() {
+QByteArray WholeBook(uint8_t gateway = 1) {
     AddressBook book;
-    book.gatewayAddress = {10, 0, 0, 1};
+    book.gatewayAddress = {10, 0, 0, gateway};
     book.records = {{"10.0.0.2", 5060, "123"}};
     return EncodeAddressBook(book);
 }
@@ -76,7 +76,8 @@ std::optional<sockaddr_in> OwnListeningSocket() {
 }
 
 // Another program on this PC that watches for the tool's listening socket and
-// connects to it first, from 127.0.0.66, with a forged address book.
+// connects to it first, from 127.0.0.66, with a forged address book that
+// passes every check of its content.
 class Intruder {
 public:
     Intruder()
@@ -106,7 +107,7 @@ private:
             ::bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) == 0 &&
             ::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0;
         if (connected) {
-            const QByteArray forged(AddressBookFileSize, 'F');
+            const QByteArray forged = WholeBook(66);
             (void)!::send(fd, forged.constData(), static_cast<size_t>(forged.size()), MSG_NOSIGNAL);
         }
         ::close(fd);
