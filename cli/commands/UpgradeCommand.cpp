@@ -50,9 +50,10 @@ QString JournalListName(const UpgradeOptions& options) {
     return IsStandardStream(list) ? InputName(list) : QFileInfo(list).absoluteFilePath();
 }
 
-// digest: what this run sends (SourceDigest), held against a journal resumed.
-std::vector<Device> ChosenDevices(const UpgradeOptions& options, const QByteArray& digest) {
-    const auto devices = ReadRunDevices(PathArgument(options.list));
+// The devices of the list that the run works on; digest: what it sends
+// (SourceDigest), held against a journal resumed.
+std::vector<Device> ChosenDevices(const UpgradeOptions& options, const std::vector<Device>& devices,
+                                  const QByteArray& digest) {
     if (options.resume.empty()) {
         return SelectRows(devices, options.common.only);
     }
@@ -169,6 +170,7 @@ int Upgrade(const UpgradeOptions& options) {
                         options.dryRun ? FileLock::Mode::Shared : FileLock::Mode::Exclusive,
                         options.common.waitLock);
     rollout.betweenWaves = WaveGateOf(options, lock);
+    const auto listed = ReadRunDevices(PathArgument(options.list));
     QTemporaryDir copy;
     UpgradeSource source;
     source.addressBook = options.firmware.empty();
@@ -183,7 +185,7 @@ int Upgrade(const UpgradeOptions& options) {
     const QByteArray digest = options.resume.empty() && options.journal.empty()
                                   ? QByteArray()
                                   : SourceDigest(source.path, source.addressBook);
-    const auto devices = ChosenDevices(options, digest);
+    const auto devices = ChosenDevices(options, listed, digest);
     CheckBeforeRun(options.common.output, options.common.run);
     const auto journal = OpenJournal(options, digest, rollout);
     RunOptions run = options.common.run;
