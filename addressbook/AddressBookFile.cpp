@@ -28,6 +28,10 @@ QByteArray FieldText(const char* field, int size) {
     return QByteArray(field, static_cast<qsizetype>(qstrnlen(field, size)));
 }
 
+bool IsEmptyBlock(const char* block) {
+    return std::all_of(block, block + AddressBlockSize, [](char c) { return c == 0; });
+}
+
 }  // namespace
 
 QByteArray EncodeAddressBook(const AddressBook& book) {
@@ -50,7 +54,7 @@ void DecodeAddressBook(const QByteArray& data, AddressBook& book) {
     const qsizetype blocks = data.size() / AddressBlockSize;
     for (qsizetype i = 0; i < blocks; ++i) {
         const char* block = data.constData() + i * AddressBlockSize;
-        if (std::all_of(block, block + AddressBlockSize, [](char c) { return c == 0; })) {
+        if (IsEmptyBlock(block)) {
             continue;
         }
         const QByteArray address = FieldText(block, kAddressField);
@@ -78,14 +82,59 @@ QString AddressBookDamage(const QByteArray& data) {
     return {};
 }
 
+namespace {
+
+// Whether a field holds a text that ends with a zero byte inside it, and only
+// zero bytes behind that, as the editor writes every text.
+bool EndsInsideField(const char* field, int size) {
+    const qsizetype length = qstrnlen(field, size);
+    return length < size &&
+           std::all_of(field + length, field + size, [](char c) { return c == 0; });
+}
+
+// Why a block is not one the editor writes, or empty. The header holds the
+// gateway as dotted text and its fixed telephone text; a record slot holds a
+// dotted address or none, and a telephone text, both ending inside their fields.
+QString BlockRefusal(const char* block, bool header) {
+    const QByteArray address = FieldText(block, kAddressField);
+    if (!EndsInsideField(block, kAddressField) ||
+        !(IsDottedIPv4(address) || (!header && address.isEmpty()))) {
+        return QStringLiteral("its address field holds no dotted address");
+    }
+    const char* telephone = block + kTelephoneOffset;
+    if (header ? QByteArray(telephone, kTelephoneField) != kHeaderTelephone + '\0'
+               : !EndsInsideField(telephone, kTelephoneField)) {
+        return QStringLiteral("its telephone field is not one the editor writes");
+    }
+    return {};
+}
+
+}  // namespace
+
 QString AddressBookRefusal(const QByteArray& data) {
     if (data.size() != AddressBookFileSize) {
         return QStringLiteral("%1 bytes, not the %2 of an address book")
             .arg(data.size())
             .arg(AddressBookFileSize);
     }
-    if (std::all_of(data.begin(), data.begin() + AddressBlockSize, [](char c) { return c == 0; })) {
+    if (IsEmptyBlock(data.constData())) {
         return QStringLiteral("its header block is empty: no gateway");
+    }
+    bool slotsEnded = false;  // the records fill the first slots, zeros follow
+    for (int i = 0; i <= MaxAddressRecords; ++i) {
+        const char* block = data.constData() + i * AddressBlockSize;
+        if (i > 0 && IsEmptyBlock(block)) {
+            slotsEnded = true;
+            continue;
+        }
+        if (slotsEnded) {
+            return QStringLiteral("block %1 is in use behind an empty slot").arg(i);
+        }
+        if (const QString why = BlockRefusal(block, i == 0); !why.isEmpty()) {
+            return (i == 0 ? QStringLiteral("the header block: ")
+                           : QStringLiteral("block %1: ").arg(i)) +
+                   why;
+        }
     }
     return {};
 }

@@ -21,8 +21,11 @@ void DecodeAddressBook(const QByteArray& data, AddressBook& book);
 QString AddressBookDamage(const QByteArray& data);
 
 // Empty when data is an address book as the editor writes it: exactly 13,770
-// bytes whose header block is in use. Otherwise why it is not, for a file that
-// is about to go to a device or to replace a kept copy.
+// bytes; a header with the gateway as dotted text and the fixed telephone
+// text; records in the first slots, each with a dotted address (or none) and
+// its texts ending with a zero byte inside their fields; zero bytes after the
+// last. Otherwise why it is not, for a file that is about to go to a device or
+// to replace a kept copy (erased flash, all 0xFF, is refused).
 QString AddressBookRefusal(const QByteArray& data);
 
 // File forms of the two above; failures surface as FileError. Writing replaces

@@ -70,7 +70,7 @@ FormAddress FilledAddress(const Octets& octets) {
 bool IsDottedIPv4(const QByteArray& text) {
     const QList<QByteArray> parts = text.split('.');
     return parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](const QByteArray& part) {
-               return !part.isEmpty() && part.size() <= 3 &&
+               return !part.isEmpty() && part.size() <= 3 && (part.size() == 1 || part[0] != '0') &&
                       std::all_of(part.begin(), part.end(),
                                   [](char c) { return c >= '0' && c <= '9'; }) &&
                       part.toInt() <= 255;

@@ -13,8 +13,9 @@ using Octets = std::array<uint8_t, 4>;
 // keeping its low 8 bits. Missing parts read as 0; text behind a fourth dot is ignored.
 Octets ParseDottedAddress(const QByteArray& text);
 
-// True for exactly four decimal parts of 0 to 255 joined by dots, as a
-// device's address must be for the command line to reach it or name a file by it.
+// True for exactly four decimal parts of 0 to 255 without leading zeros joined
+// by dots: the one form that every reader of an address (the probe, the FTP
+// connection, a comparison) takes for the same four octets.
 bool IsDottedIPv4(const QByteArray& text);
 
 // The dotted text "%d.%d.%d.%d" of four octets.

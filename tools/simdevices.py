@@ -25,6 +25,8 @@ A device is ADDRESS followed by comma-separated options:
                       its size is right and its content is not
         silent        the device accepts connections and never answers
         read-only-doc /RFA/Doc refuses every deletion and upload ("550")
+        oversend      a download's "150" reply gives the file's size, and
+                      100 bytes more than that follow the file
     throttle=BYTES    the device's link moves at most BYTES per second, all
                       its transfers together
     confirm-delay=S   the device answers "226" S seconds after an upload's
@@ -70,7 +72,8 @@ from pyftpdlib.servers import FTPServer
 
 EMPTY_USER = "(empty user name)"
 FAULTS = {"no-rfa", "no-images", "no-doc", "refuse-login", "fail-once", "drop-upload",
-          "truncate", "flip-byte", "silent", "read-only-doc"}
+          "truncate", "flip-byte", "silent", "read-only-doc",
+          "oversend"}
 # A hash command and the digest it answers with: (algorithm, digest of bytes).
 HASHES = {
     "HASH": ("SHA-1", lambda data: hashlib.sha1(data).hexdigest()),
@@ -296,6 +299,25 @@ def handler_for(device, home, log):
                     f.write(bytes([byte[0] ^ 0xFF]))
 
         hash_algorithm = "SHA-1"  # HASH's selection, for this session
+
+        def ftp_RETR(self, file):
+            if "oversend" not in faults:
+                return super().ftp_RETR(file)
+            try:
+                with open(file, "rb") as f:
+                    data = f.read()
+            except OSError as error:
+                self.respond("550 %s." % error.strerror)
+                return
+            self._claimed = len(data)
+            self.push_dtp_data(data + b"\xff" * 100, cmd="RETR")
+
+        def respond(self, resp, *args, **kwargs):
+            claimed = getattr(self, "_claimed", None)
+            if claimed is not None and resp[:4] in ("150 ", "125 "):
+                self._claimed = None
+                resp = "%s Opening BINARY mode data connection (%d bytes)." % (resp[:3], claimed)
+            super().respond(resp, *args, **kwargs)
 
         def ftp_FEAT(self, line):
             if hash_command:

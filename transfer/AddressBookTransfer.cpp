@@ -37,10 +37,7 @@ std::optional<QByteArray> FetchAddressBook(FtpSession& ftp, Keep keep, TransferF
     auto data = ftp.Fetch(kRemoteAddressBook, AddressBookFileSize,
                           whole ? AddressBookFileSize : ftp_limits::kMaxDownloadBytes);
     failure = ftp.failure();
-    if (whole && failure.reason == FailureReason::TooLarge) {
-        failure = {FailureReason::NotAnAddressBook,
-                   QStringLiteral("more than %1 bytes").arg(AddressBookFileSize).toUtf8()};
-    } else if (whole && data) {
+    if (whole && data) {
         if (const QString refusal = AddressBookRefusal(*data); !refusal.isEmpty()) {
             failure = {FailureReason::NotAnAddressBook, refusal.toUtf8()};
             return std::nullopt;
@@ -54,6 +51,12 @@ std::optional<QByteArray> FetchAddressBook(FtpSession& ftp, Keep keep, TransferF
 TransferResult UploadAddressBook(const QString& sourcePath, const DeviceEntry& device,
                                  ProgressReport& progress, const TransferHooks& hooks) {
     hooks.Begin();
+    // Before the probe: it must reach the device that the connection would.
+    if (const TransferFailure refusal =
+            SessionRefusal(device.ipAddress, device.userId, device.password)) {
+        hooks.Note(refusal);
+        return TransferFtpFailed;
+    }
     if (!hooks.probe(device.ipAddress, kProbeTimeoutMs)) {
         hooks.Note({FailureReason::NoAnswer, {}, 0});
         return TransferNoAnswer;

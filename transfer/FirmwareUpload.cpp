@@ -44,6 +44,12 @@ bool ClearRemoteFolder(FtpSession& ftp, const QByteArray& directory, const Trans
 TransferResult UploadFirmware(const QString& firmwareFolder, const DeviceEntry& device,
                               ProgressReport& progress, const TransferHooks& hooks) {
     hooks.Begin();
+    // Before the probe: it must reach the device that the connection would.
+    if (const TransferFailure refusal =
+            SessionRefusal(device.ipAddress, device.userId, device.password)) {
+        hooks.Note(refusal);
+        return TransferFtpFailed;
+    }
     if (!hooks.probe(device.ipAddress, kProbeTimeoutMs)) {
         hooks.Note({FailureReason::NoAnswer, {}, 0});
         return TransferNoAnswer;

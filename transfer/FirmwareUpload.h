@@ -17,7 +17,8 @@ struct RemoteFile;
 // folder has DOC or IMAGES sub-folders (any letter case), then puts every file
 // of the folder tree under /RFA, depth first in the order the file system lists
 // them, stepping the step bar per file. A file that cannot go fails the device
-// but not the others.
+// but not the others. A device that SessionRefusal refuses fails
+// (TransferFtpFailed) before anything, the probe included, is sent.
 TransferResult UploadFirmware(const QString& firmwareFolder, const DeviceEntry& device,
                               ProgressReport& progress, const TransferHooks& hooks = {});
 

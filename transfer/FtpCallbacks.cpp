@@ -54,4 +54,13 @@ curl_socket_t OpenSocket(void* session, curlsocktype purpose, curl_sockaddr* add
     return socket;
 }
 
+int SocketOptions(void* session, curl_socket_t socket, curlsocktype purpose) {
+    if (purpose != CURLSOCKTYPE_ACCEPT) {
+        return CURL_SOCKOPT_OK;
+    }
+    return static_cast<FtpSession*>(session)->AcceptsDataFrom(CurlSocketPeer(socket))
+               ? CURL_SOCKOPT_OK
+               : CURL_SOCKOPT_ERROR;
+}
+
 }  // namespace ftp_callbacks

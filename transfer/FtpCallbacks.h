@@ -34,5 +34,9 @@ int Progress(void* session, curl_off_t downloadTotal, curl_off_t downloaded, cur
 // session. A data connection's listening socket may take a port that waits out
 // TIME_WAIT (AllowPortReuse).
 curl_socket_t OpenSocket(void* session, curlsocktype purpose, curl_sockaddr* address);
+// Refuses a data connection that the FtpSession at session did not expect from
+// its device. libcurl then closes it and fails the transfer: it does not wait
+// for another connection.
+int SocketOptions(void* session, curl_socket_t socket, curlsocktype purpose);
 
 }  // namespace ftp_callbacks

@@ -3,7 +3,9 @@
 #include <curl/curl.h>
 
 #include <QFile>
+#include <algorithm>
 
+#include "app/DottedAddress.h"
 #include "app/FileError.h"
 #include "app/FileIo.h"
 #include "transfer/ActivePorts.h"
@@ -14,6 +16,25 @@ using namespace ftp_callbacks;
 
 bool IsSafeFtpName(const QByteArray& name) {
     return !name.isEmpty() && !name.contains('\r') && !name.contains('\n') && !name.contains('\0');
+}
+
+bool HasControlCharacter(const QByteArray& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+TransferFailure SessionRefusal(const QByteArray& host, const QByteArray& user,
+                               const QByteArray& password) {
+    if (!IsDottedIPv4(host)) {
+        return {FailureReason::BadAddress, {}};
+    }
+    if (HasControlCharacter(user)) {
+        return {FailureReason::UnsafeLogin, "user"};
+    }
+    if (HasControlCharacter(password)) {
+        return {FailureReason::UnsafeLogin, "password"};
+    }
+    return {};
 }
 
 FtpSession::FtpSession(const QByteArray& host, const QByteArray& user, const QByteArray& password,
@@ -51,6 +72,15 @@ bool FtpSession::MayOpenControlConnection() {
     return !m_reopenRefused;
 }
 
+bool FtpSession::AcceptsDataFrom(const std::optional<Octets>& peer) {
+    // Connect has made sure that the host is dotted IPv4, read alike by all.
+    if (peer && *peer == ParseDottedAddress(m_host)) {
+        return true;
+    }
+    m_foreignPeer = peer ? DottedText(*peer) : QByteArray("an address other than IPv4");
+    return false;
+}
+
 void FtpSession::Prepare(const QByteArray& url) {
     using namespace ftp_limits;
     CURL* curl = Handle(m_curl);
@@ -65,6 +95,8 @@ void FtpSession::Prepare(const QByteArray& url) {
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, SocketOptions);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
     // libcurl counts an FTP server's banner and the login into its connection.
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kLoginTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kReplyTimeoutS);
@@ -84,6 +116,7 @@ bool FtpSession::Perform(const Step& step) {
     m_deadline = ftp_limits::TransferDeadline(step.bytes);
     m_deadlinePassed = false;
     m_reopenRefused = false;
+    m_foreignPeer.reset();
     const CURLcode code = curl_easy_perform(Handle(m_curl));
     if (m_reopenRefused) {
         // The connection is gone. Found so right after a failed operation, it
@@ -93,7 +126,9 @@ bool FtpSession::Perform(const Step& step) {
                         : TransferFailure{FailureReason::ConnectionLost, Where(step)};
         return false;
     }
-    m_failure = m_lastRequestFailure = Classify(code, step);
+    m_failure = m_lastRequestFailure =
+        m_foreignPeer ? TransferFailure{FailureReason::ForeignData, *m_foreignPeer}
+                      : Classify(code, step);
     return !m_failure;
 }
 
@@ -163,6 +198,10 @@ bool FtpSession::Fail(FailureReason reason, const QByteArray& detail) {
 }
 
 bool FtpSession::Connect() {
+    if (const TransferFailure refusal = SessionRefusal(m_host, m_user, m_password)) {
+        m_failure = refusal;
+        return false;
+    }
     if (!m_curl) {
         return Fail(FailureReason::ConnectFailed, {});
     }
@@ -225,6 +264,28 @@ bool FtpSession::Put(const QString& localPath, const QByteArray& remoteName, qin
     return true;
 }
 
+namespace {
+
+// The size a device gives for a file it is about to send, in the "(N bytes)"
+// of its "150" or "125" reply; nothing when it gives none.
+std::optional<qint64> ClaimedSize(const QByteArray& replies) {
+    for (const QByteArray& line : replies.split('\n')) {
+        if (!line.startsWith("150 ") && !line.startsWith("125 ")) {
+            continue;
+        }
+        const qsizetype end = line.lastIndexOf(" bytes)");
+        const qsizetype start = line.lastIndexOf('(', end);
+        bool number = false;
+        const qint64 size = line.mid(start + 1, end - start - 1).toLongLong(&number);
+        if (start >= 0 && end > start && number && size >= 0) {
+            return size;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<QByteArray> FtpSession::Fetch(const QByteArray& remoteName, qint64 expectedBytes,
                                             qint64 maxBytes, QCryptographicHash* digestOnly) {
     const QByteArray remotePath = m_directory + remoteName;
@@ -233,16 +294,28 @@ std::optional<QByteArray> FtpSession::Fetch(const QByteArray& remoteName, qint64
         return std::nullopt;
     }
     Sink sink{{}, maxBytes, digestOnly};
+    Sink replies{{}, ftp_limits::kMaxListingBytes};
     CURL* curl = Handle(m_curl);
     Prepare(Url(m_directory, remoteName));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendTo);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, AppendTo);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &replies);
+    // libcurl would stop at the size the device claims and call what came so
+    // far the whole file: every byte is taken, and held against the claim below.
+    curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
                      ftp_limits::FinalReplyTimeoutS(expectedBytes));
     if (!Perform({"get", remotePath, FailureReason::GetRefused, expectedBytes})) {
         if (sink.overflowed) {
             Fail(FailureReason::TooLarge, remotePath);
         }
+        return std::nullopt;
+    }
+    if (const auto claimed = ClaimedSize(replies.data); claimed && sink.received != *claimed) {
+        // More than claimed may be the start of a file without end; less, a cut one.
+        Fail(sink.received > *claimed ? FailureReason::TooLarge : FailureReason::GetRefused,
+             remotePath);
         return std::nullopt;
     }
     return std::move(sink.data);

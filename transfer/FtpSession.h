@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/DottedAddress.h"
 #include "transfer/FtpLimits.h"
 #include "transfer/FtpReply.h"
 #include "transfer/TransferFailure.h"
@@ -15,6 +16,17 @@
 // Whether a name can be sent in an FTP command: commands are lines, so a name
 // must not carry a line break or a NUL of its own.
 bool IsSafeFtpName(const QByteArray& name);
+
+// Whether text holds a byte below 0x20 or 0x7F: CR and LF end an FTP command,
+// and the others have no place in one.
+bool HasControlCharacter(const QByteArray& text);
+
+// Why no session may be opened to host as user with password, or nothing: an
+// address that the probe and the connection could read as different devices
+// (BadAddress), or a user or password with a control character, which would
+// end the command that carries it and start one of its own (UnsafeLogin).
+TransferFailure SessionRefusal(const QByteArray& host, const QByteArray& user,
+                               const QByteArray& password);
 
 // One FTP connection to one device, port 21, active mode, binary transfers.
 // Every operation answers success or failure, and failure() tells why the last
@@ -30,14 +42,16 @@ public:
     FtpSession(const FtpSession&) = delete;
     FtpSession& operator=(const FtpSession&) = delete;
 
+    // Refuses what SessionRefusal refuses before anything is sent.
     bool Connect();
     // An absolute remote directory ending in "/".
     bool ChangeDirectory(const QByteArray& directory);
     // Into the current directory; a remote file of that name is replaced.
     bool Put(const QString& localPath, const QByteArray& remoteName, qint64* bytesSent = nullptr);
     // A file of the current directory into memory. Its deadline comes from
-    // expectedBytes; a file of more than maxBytes fails as TooLarge. With
-    // digestOnly, the content only goes into that digest, and the answer is empty.
+    // expectedBytes; a file of more than maxBytes, or of more bytes than the
+    // device said it would send, fails as TooLarge (of fewer, as GetRefused).
+    // With digestOnly, the content only goes into that digest, and the answer is empty.
     std::optional<QByteArray> Fetch(const QByteArray& remoteName, qint64 expectedBytes,
                                     qint64 maxBytes, QCryptographicHash* digestOnly = nullptr);
     // The names in the current directory; nullopt when the listing fails, or
@@ -63,6 +77,9 @@ public:
     // For libcurl's callbacks.
     bool KeepGoing();
     bool MayOpenControlConnection();
+    // Whether an active-mode data connection from peer comes from the device;
+    // one from anywhere else is noted, and fails the operation as ForeignData.
+    bool AcceptsDataFrom(const std::optional<Octets>& peer);
 
 private:
     // What an operation does, for the failure it may end in.
@@ -87,7 +104,8 @@ private:
     TransferFailure m_failure;
     TransferFailure m_lastRequestFailure;  // of the last operation that reached the device
     bool m_controlOpened = false;
-    bool m_reopenRefused = false;  // the running operation found the connection gone
+    bool m_reopenRefused = false;             // the running operation found the connection gone
+    std::optional<QByteArray> m_foreignPeer;  // a data connection the running operation refused
     bool m_loggedIn = false;
     std::optional<QList<QByteArray>> m_features;
     // The running operation's start, its deadline and whether it passed.

@@ -38,6 +38,12 @@ const char* ReasonName(FailureReason reason) {
             return "local-port";
         case FailureReason::DeleteRefused:
             return "delete-refused";
+        case FailureReason::BadAddress:
+            return "bad-address";
+        case FailureReason::UnsafeLogin:
+            return "unsafe-login";
+        case FailureReason::ForeignData:
+            return "foreign-data";
     }
     return "";
 }

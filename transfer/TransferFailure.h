@@ -25,6 +25,9 @@ enum class FailureReason {
     LocalPort,         // this side found no local port or socket for a data connection
     DeleteRefused,     // detail: the remote file; replyCode: the server's reply. Never
                        // a device's failure: a refused deletion is passed over
+    BadAddress,        // the device's address is not four decimal parts without leading zeros
+    UnsafeLogin,       // detail: "user" or "password", which holds a control character
+    ForeignData,       // detail: the address a data connection came from, not the device's
 };
 
 struct TransferFailure {
@@ -38,7 +41,8 @@ struct TransferFailure {
 // The reason's name in reports: "no-answer", "connect-failed", "login-refused",
 // "folder-missing", "put-refused", "get-refused", "timeout", "connection-lost",
 // "local-file", "verify-mismatch", "not-an-address-book", "too-large",
-// "device-timeout", "aborted", "halted", "local-port", "delete-refused"; "" for None.
+// "device-timeout", "aborted", "halted", "local-port", "delete-refused",
+// "bad-address", "unsafe-login", "foreign-data"; "" for None.
 const char* ReasonName(FailureReason reason);
 
 // "put-refused /RFA/main.bin (reply 553)": the reason's name, its detail as

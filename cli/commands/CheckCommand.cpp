@@ -22,7 +22,8 @@ int Check(const CheckOptions& options) {
     const auto start = std::chrono::steady_clock::now();
     const FileLock lock(PathArgument(options.list), FileLock::Mode::Shared,
                         options.common.waitLock);
-    const auto devices = SelectRows(ReadDevices(PathArgument(options.list)), options.common.only);
+    const auto devices =
+        SelectRows(ReadRunDevices(PathArgument(options.list)), options.common.only);
     CheckBeforeRun(options.common.output, options.common.run);
     const auto results = RunProbes(devices, RunOptionsFor(options.monitoring, options.common.run));
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;

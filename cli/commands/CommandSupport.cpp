@@ -12,6 +12,7 @@
 #include "common/Executable.h"
 #include "common/TerminalText.h"
 #include "output/Report.h"
+#include "transfer/FtpSession.h"
 #include "transfer/Probe.h"
 
 std::vector<Device> ReadDevices(const QString& path) {
@@ -38,16 +39,32 @@ std::vector<Device> ReadDevices(const QString& path) {
     return devices;
 }
 
+QString UnsafeLoginText(const QByteArray& text, const char* field) {
+    return HasControlCharacter(text)
+               ? QStringLiteral("a %1 cannot hold a control character such as NUL, CR or LF")
+                     .arg(QString::fromLatin1(field))
+               : QString();
+}
+
+QString UnsafeDevice(const DeviceEntry& entry) {
+    if (!IsDottedIPv4(entry.ipAddress)) {
+        return "not a dotted IPv4 address: " +
+               QString::fromLocal8Bit(EscapeControls(entry.ipAddress));
+    }
+    const QString user = UnsafeLoginText(entry.userId, "user");
+    return user.isEmpty() ? UnsafeLoginText(entry.password, "password") : user;
+}
+
 QStringList UnsafeRows(const std::vector<Device>& devices) {
     QStringList unsafe;
-    std::map<QByteArray, int> firstRow;
+    std::map<Octets, int> firstRow;
     for (const Device& device : devices) {
         const QByteArray& address = device.entry.ipAddress;
-        if (!IsDottedIPv4(address)) {
-            unsafe << QStringLiteral("row %1: not a dotted IPv4 address: %2")
-                          .arg(device.row)
-                          .arg(QString::fromLocal8Bit(EscapeControls(address)));
-        } else if (const auto [first, added] = firstRow.emplace(address, device.row); !added) {
+        if (const QString problem = UnsafeDevice(device.entry); !problem.isEmpty()) {
+            unsafe << QStringLiteral("row %1: ").arg(device.row) + problem;
+        } else if (const auto [first, added] =
+                       firstRow.emplace(ParseDottedAddress(address), device.row);
+                   !added) {
             unsafe << QStringLiteral("rows %1 and %2: the same address %3")
                           .arg(first->second)
                           .arg(device.row)

@@ -14,11 +14,18 @@
 // Every row of a device list ("-" for standard input), numbered from 1.
 // Throws CommandError, also for a damaged list (DeviceListDamage).
 std::vector<Device> ReadDevices(const QString& path);
-// ReadDevices for a run that reaches the devices: also refuses a list with an
-// address that is not dotted IPv4, or with one address on two rows (two
+// ReadDevices for a command that reaches the devices: also refuses a list with
+// a row that UnsafeDevice refuses, or with one address on two rows (two
 // sessions at once against one device), naming the rows.
 std::vector<Device> ReadRunDevices(const QString& path);
-// What RefuseUnsafeRows finds in rows: one text per row, empty when none.
+// Why a device cannot be reached as it stands, in words, or empty: an address
+// that is not dotted IPv4 without leading zeros, or a user or password with a
+// control character (which FTP would take for the end of its command).
+QString UnsafeDevice(const DeviceEntry& entry);
+// Why a user or password (field names which) cannot be sent, or empty.
+QString UnsafeLoginText(const QByteArray& text, const char* field);
+// What ReadRunDevices refuses in rows: one text per row, empty when none.
+// Addresses are compared by value.
 QStringList UnsafeRows(const std::vector<Device>& devices);
 // The rows named by "1,3,5" or "2-4"; all rows for an empty text. Throws UsageError.
 std::vector<Device> SelectRows(const std::vector<Device>& devices, const std::string& only);

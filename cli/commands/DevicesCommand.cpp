@@ -75,7 +75,7 @@ QString ListFile(const DevicesOptions& options, const char* action) {
 }
 
 // From --password-file or $VARNEL_PASSWORD; else asked for on a terminal. A
-// password with a NUL byte is refused, not cut.
+// password with a control character (NUL, CR, LF, ...) is refused, not cut.
 QByteArray NewPassword(const DevicesOptions& options, const QByteArray& address) {
     std::optional<QByteArray> password;
     if (options.passwordFile.empty() && !qEnvironmentVariableIsSet("VARNEL_PASSWORD")) {
@@ -87,8 +87,8 @@ QByteArray NewPassword(const DevicesOptions& options, const QByteArray& address)
     if (!password) {
         password = Password(options.passwordFile);
     }
-    if (password->contains('\0')) {
-        throw CommandError{"a password cannot hold a NUL byte"};
+    if (const QString problem = UnsafeLoginText(*password, "password"); !problem.isEmpty()) {
+        throw CommandError{problem};
     }
     return *password;
 }
@@ -119,6 +119,10 @@ int Add(const DevicesOptions& options) {
         throw UsageError{"not a dotted IPv4 address: " +
                          QString::fromLocal8Bit(EscapeControls(address))};
     }
+    const QByteArray user = QByteArray::fromStdString(options.user);
+    if (const QString problem = UnsafeLoginText(user, "user"); !problem.isEmpty()) {
+        throw UsageError{problem};
+    }
     const FileLock lock = LockList(options, FileLock::Mode::Exclusive);
     auto entries = QFile::exists(list) ? Entries(ReadDevices(list)) : std::vector<DeviceEntry>{};
     CheckOutput(list);
@@ -127,7 +131,7 @@ int Add(const DevicesOptions& options) {
         PrintError("warning: " + QString::fromLatin1(address) +
                    " is stored with an empty password");
     }
-    entries.push_back({address, QByteArray::fromStdString(options.user), password});
+    entries.push_back({address, user, password});
     std::vector<Device> rows;
     for (const DeviceEntry& entry : entries) {
         rows.push_back({static_cast<int>(rows.size()) + 1, entry});
@@ -169,6 +173,10 @@ int Set(const DevicesOptions& options, bool userGiven) {
     Device after = before;
     if (userGiven) {
         after.entry.userId = QByteArray::fromStdString(options.user);
+        if (const QString problem = UnsafeLoginText(after.entry.userId, "user");
+            !problem.isEmpty()) {
+            throw UsageError{problem};
+        }
     }
     if (options.newPassword || !options.passwordFile.empty()) {
         after.entry.password = NewPassword(options, before.entry.ipAddress);
@@ -191,7 +199,7 @@ int Set(const DevicesOptions& options, bool userGiven) {
 // without rows is refused, so that it cannot empty the list.
 std::vector<DeviceEntry> Import(const QString& csvPath) {
     std::vector<DeviceEntry> entries;
-    std::map<QByteArray, int> lineOf;  // the line of each address taken
+    std::map<Octets, int> lineOf;  // the line of each address taken, by value
     QStringList refused;
     const QList<CsvRecord> rows = ParseCsv(ReadInput(csvPath));
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -203,12 +211,12 @@ std::vector<DeviceEntry> Import(const QString& csvPath) {
             QStringLiteral("%1, line %2: ").arg(InputName(csvPath)).arg(rows[i].line);
         if (row.size() != 3) {
             refused << where + "expected address,user,password";
-        } else if (!IsDottedIPv4(row[0])) {
-            refused << where + "not a dotted IPv4 address: " +
-                           QString::fromLocal8Bit(EscapeControls(row[0]));
-        } else if (row[2].contains('\0')) {
-            refused << where + "a password cannot hold a NUL byte";
-        } else if (const auto [first, added] = lineOf.emplace(row[0], rows[i].line); !added) {
+        } else if (const QString problem = UnsafeDevice({row[0], row[1], row[2]});
+                   !problem.isEmpty()) {
+            refused << where + problem;
+        } else if (const auto [first, added] =
+                       lineOf.emplace(ParseDottedAddress(row[0]), rows[i].line);
+                   !added) {
             refused << where + QStringLiteral("the address %1 is on line %2 already")
                                    .arg(QString::fromLatin1(row[0]))
                                    .arg(first->second);

@@ -23,6 +23,9 @@ int Download(const DownloadOptions& options) {
     const DeviceEntry device{QByteArray::fromStdString(options.address),
                              QByteArray::fromStdString(options.user),
                              Password(options.passwordFile)};
+    if (const QString problem = UnsafeDevice(device); !problem.isEmpty()) {
+        throw CommandError{problem};
+    }
     const QString output = PathArgument(options.output);
     OutputOptions results = options.common.output;
     results.stdoutTaken = IsStandardStream(output);

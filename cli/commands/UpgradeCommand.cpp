@@ -50,8 +50,10 @@ QString JournalListName(const UpgradeOptions& options) {
     return IsStandardStream(list) ? InputName(list) : QFileInfo(list).absoluteFilePath();
 }
 
-std::vector<Device> ChosenDevices(const UpgradeOptions& options) {
-    const auto devices = ReadRunDevices(PathArgument(options.list));
+// The devices of the list that the run works on; digest: what it sends
+// (SourceDigest), held against a journal resumed.
+std::vector<Device> ChosenDevices(const UpgradeOptions& options, const std::vector<Device>& devices,
+                                  const QByteArray& digest) {
     if (options.resume.empty()) {
         return SelectRows(devices, options.common.only);
     }
@@ -60,7 +62,8 @@ std::vector<Device> ChosenDevices(const UpgradeOptions& options) {
     }
     const QString report = PathArgument(options.resume);
     auto again =
-        ResumeDevices(devices, ReadRunRecord(report, {KindOf(options), JournalListName(options)}));
+        ResumeDevices(devices, ReadRunRecord(report, {KindOf(options), JournalListName(options),
+                                                      QString::fromLatin1(digest)}));
     if (again.empty()) {
         PrintError("every device of " + InputName(report) +
                    " ended done or current: nothing to resume");
@@ -98,8 +101,8 @@ WaveCheckpoint WaveGateOf(const UpgradeOptions& options, const FileLock& list) {
 }
 
 // Opens the journal and has the rollout write each device's line to it.
-std::unique_ptr<Journal> OpenJournal(const UpgradeOptions& options, const QString& source,
-                                     bool addressBook, Rollout& rollout) {
+std::unique_ptr<Journal> OpenJournal(const UpgradeOptions& options, const QByteArray& digest,
+                                     Rollout& rollout) {
     if (options.journal.empty()) {
         return nullptr;
     }
@@ -109,8 +112,7 @@ std::unique_ptr<Journal> OpenJournal(const UpgradeOptions& options, const QStrin
     }
     auto journal = std::make_unique<Journal>(path);
     rollout.ended = [journal = journal.get(), list = JournalListName(options),
-                     kind = KindOf(options),
-                     digest = SourceDigest(source, addressBook)](const DeviceOutcome& result) {
+                     kind = KindOf(options), digest](const DeviceOutcome& result) {
         journal->Append(JournalEntry("upgrade", kind, list, digest, result));
     };
     return journal;
@@ -168,7 +170,7 @@ int Upgrade(const UpgradeOptions& options) {
                         options.dryRun ? FileLock::Mode::Shared : FileLock::Mode::Exclusive,
                         options.common.waitLock);
     rollout.betweenWaves = WaveGateOf(options, lock);
-    const auto devices = ChosenDevices(options);
+    const auto listed = ReadRunDevices(PathArgument(options.list));
     QTemporaryDir copy;
     UpgradeSource source;
     source.addressBook = options.firmware.empty();
@@ -180,8 +182,12 @@ int Upgrade(const UpgradeOptions& options) {
             CheckedFirmware(source.path, options.force,
                             options.dryRun || options.common.run.verbosity == Verbosity::Verbose);
     }
+    const QByteArray digest = options.resume.empty() && options.journal.empty()
+                                  ? QByteArray()
+                                  : SourceDigest(source.path, source.addressBook);
+    const auto devices = ChosenDevices(options, listed, digest);
     CheckBeforeRun(options.common.output, options.common.run);
-    const auto journal = OpenJournal(options, source.path, source.addressBook, rollout);
+    const auto journal = OpenJournal(options, digest, rollout);
     RunOptions run = options.common.run;
     run.estimate = !options.dryRun;
     DefaultDeviceTimeout(run, source.addressBook ? 1 : source.firmware.files.size(),
@@ -251,9 +257,10 @@ Command AddUpgradeCommand(CLI::App& app) {
             "downloaded again, which moves it over the network once more.\n"
             "\n"
             "--resume REPORT works only on the devices that did not end done or current in\n"
-            "an earlier run's CSV report or JSON document, refusing devices whose address\n"
-            "has changed since. After a kill or a power cut it takes the run's journal: each\n"
-            "device's last line for this list counts, and devices without one are redone. A\n"
+            "an earlier run's CSV report or JSON document, refusing a report whose rows\n"
+            "are not the list's (another list, or addresses changed since). After a kill or\n"
+            "a power cut it takes the run's journal: each device's last line for this list\n"
+            "and this firmware or book counts, and devices without one are redone. A\n"
             "report or journal of another command, of the other kind of upgrade (--firmware,\n"
             "--address-book) or of an unknown version is refused. --journal FILE appends a\n"
             "JSON line per device as it ends, without passwords, shared safely by runs at\n"

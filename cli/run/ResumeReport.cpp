@@ -62,6 +62,7 @@ RunRecord FromJson(const QString& path, const QByteArray& content, const Resumin
 RunRecord FromJournal(const QString& path, const QByteArray& content, const ResumingRun& run) {
     const QList<QByteArray> lines = content.trimmed().split('\n');
     std::map<int, ReportedDevice> last;
+    QStringList otherDigests;  // of this list's lines for other firmware or books
     for (qsizetype at = 0; at < lines.size(); ++at) {
         QJsonParseError error;
         const QJsonObject line = QJsonDocument::fromJson(lines[at], &error).object();
@@ -76,8 +77,18 @@ RunRecord FromJournal(const QString& path, const QByteArray& content, const Resu
         }
         CheckOrigin(path, line["command"].toString(), line["kind"].toString(), line["version"],
                     run);
+        if (const QString digest = line["digest"].toString(); digest != run.digest) {
+            if (!otherDigests.contains(digest)) {
+                otherDigests << digest;
+            }
+            continue;
+        }
         const ReportedDevice device = FromObject(line);
         last[device.row] = device;
+    }
+    if (last.empty() && !otherDigests.isEmpty()) {
+        NotAReport(path, "its lines for this list sent " + otherDigests.join(", ") + ", not " +
+                             run.digest + ": another firmware or address book");
     }
     RunRecord record{true, {}};
     for (const auto& [row, device] : last) {
@@ -144,44 +155,38 @@ RunRecord ReadRunRecord(const QString& path, const ResumingRun& run) {
 }
 
 std::vector<Device> ResumeDevices(const std::vector<Device>& devices, const RunRecord& record) {
-    std::map<int, const ReportedDevice*> again;
-    std::map<int, bool> recorded;
-    for (const ReportedDevice& reported : record.devices) {
-        recorded[reported.row] = true;
-        if (!EndedWell(reported.result)) {
-            again[reported.row] = &reported;
-        }
-    }
     std::map<int, const Device*> byRow;
     for (const Device& device : devices) {
         byRow[device.row] = &device;
     }
-    std::vector<Device> resumed;
+    // Every reported row must be the list's, whatever its result: a report of
+    // another list, or one that marks other devices done, resumes nothing.
+    std::map<int, bool> endedWell;
     QStringList changed;
-    for (const Device& device : devices) {
-        const auto reported = again.find(device.row);
-        if (reported == again.end()) {
-            if (record.journal && !recorded.count(device.row)) {
-                resumed.push_back(device);  // it never ended
-            }
-        } else if (device.entry.ipAddress != reported->second->address) {
-            changed << QStringLiteral("row %1 was %2 and is %3 now")
-                           .arg(device.row)
-                           .arg(QString::fromLocal8Bit(reported->second->address),
-                                QString::fromLocal8Bit(device.entry.ipAddress));
-        } else {
-            resumed.push_back(device);
-        }
-    }
-    for (const auto& [row, reported] : again) {
-        if (!byRow.count(row)) {
+    for (const ReportedDevice& reported : record.devices) {
+        endedWell[reported.row] = EndedWell(reported.result);
+        const auto device = byRow.find(reported.row);
+        if (device == byRow.end()) {
             changed << QStringLiteral("row %1 (%2) is not in the list")
-                           .arg(row)
-                           .arg(QString::fromLocal8Bit(reported->address));
+                           .arg(reported.row)
+                           .arg(QString::fromLocal8Bit(reported.address));
+        } else if (device->second->entry.ipAddress != reported.address) {
+            changed << QStringLiteral("row %1 was %2 and is %3 now")
+                           .arg(reported.row)
+                           .arg(QString::fromLocal8Bit(reported.address),
+                                QString::fromLocal8Bit(device->second->entry.ipAddress));
         }
     }
     if (!changed.isEmpty()) {
         throw CommandError{"the list changed since the report: " + changed.join("; ")};
+    }
+    std::vector<Device> resumed;
+    for (const Device& device : devices) {
+        const auto reported = endedWell.find(device.row);
+        // A journal's device without a line never ended.
+        if (reported == endedWell.end() ? record.journal : !reported->second) {
+            resumed.push_back(device);
+        }
     }
     return resumed;
 }

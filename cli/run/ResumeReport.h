@@ -15,8 +15,9 @@ struct ReportedDevice {
 
 // The upgrade that is to resume an earlier one.
 struct ResumingRun {
-    QString kind;  // "firmware" or "addressbook"
-    QString list;  // the list's name as the journal gives it
+    QString kind;    // "firmware" or "addressbook"
+    QString list;    // the list's name as the journal gives it
+    QString digest;  // what it sends, as the journal gives it (SourceDigest)
 };
 
 // What an earlier upgrade run left: its report (the CSV of --report or the
@@ -27,13 +28,15 @@ struct RunRecord {
     std::vector<ReportedDevice> devices;  // for a journal, each row's last line of the list
 };
 
-// Reads the report or the journal of an upgrade run of the same kind. Throws
-// CommandError for a file that cannot be read, is neither, is of another
-// command or kind, or of an unknown version.
+// Reads the report or the journal of an upgrade run of the same kind. Of a
+// journal it takes the lines of this list that sent the same digest; lines of
+// this list that all sent another are of another upgrade. Throws CommandError
+// for a file that cannot be read, is neither, is of another command, kind or
+// upgrade, or of an unknown version.
 RunRecord ReadRunRecord(const QString& path, const ResumingRun& run);
 
 // The devices to work on again: those whose result was neither done nor
 // current, and for a journal those without a line, taken from `devices` by
-// row. Throws CommandError naming every such device whose row is gone or
-// holds another address now.
+// row. Throws CommandError naming every reported device, whatever its
+// result, whose row is gone or holds another address now.
 std::vector<Device> ResumeDevices(const std::vector<Device>& devices, const RunRecord& record);

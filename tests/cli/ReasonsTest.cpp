@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "Ctl.h"
+#include "addressbook/AddressBookFile.h"
 #include "support/FileSizeLimit.h"
 #include "support/SimDevices.h"
 #include "support/TestFiles.h"
@@ -29,7 +30,9 @@ protected:
         ASSERT_TRUE(devices->ready());
         ASSERT_TRUE(QDir().mkpath(devices->Path("127.0.2.24", "RFA/Addrbook.cpe")));
         book = dir.filePath("book.cpe");
-        ASSERT_TRUE(WriteFile(book, QByteArray(13770, 'b')));
+        AddressBook whole;
+        whole.gatewayAddress = {10, 0, 0, 1};
+        ASSERT_TRUE(WriteFile(book, EncodeAddressBook(whole)));
     }
     QString List(const QByteArray& address, const QByteArray& password = "admin") {
         const QString path = dir.filePath(address + ".vgl");
@@ -106,7 +109,7 @@ TEST_F(CtlReasons, ASilentDeviceTimesOut) {
 }
 
 TEST_F(CtlReasons, ALocalWriteFailureIsALocalErrorAndNotRetried) {
-    ASSERT_TRUE(WriteFile(devices->Path("127.0.2.20", "RFA/Addrbook.cpe"), QByteArray(13770, 'b')));
+    ASSERT_TRUE(WriteFile(devices->Path("127.0.2.20", "RFA/Addrbook.cpe"), ReadFile(book)));
     const QString folder = dir.filePath("backup");
     Finished run;
     {

@@ -31,7 +31,7 @@ protected:
         EXPECT_TRUE(WriteFile(path, content));
         return ReadRunRecord(path, firmware).devices;
     }
-    const ResumingRun firmware{"firmware", "/srv/north.vgl"};
+    const ResumingRun firmware{"firmware", "/srv/north.vgl", "sha256:f1"};
     QTemporaryDir dir;
 };
 
@@ -66,9 +66,10 @@ TEST_F(Resume, CsvAndJsonReportsGiveTheSameDevices) {
 // a device without one never ended; a line cut short at the end is nobody's.
 TEST_F(Resume, AJournalRedoesWhatDidNotEnd) {
     const QByteArray line =
-        R"({"version":1,"command":"upgrade","kind":"firmware","list":"%1","row":%2,"address":"10.0.0.%2","result":"%3"})";
-    const auto entry = [&](const char* list, int row, const char* result) {
-        return QString::fromLatin1(line).arg(list).arg(row).arg(result).toLatin1() + '\n';
+        R"({"version":1,"command":"upgrade","kind":"firmware","list":"%1","row":%2,"address":"10.0.0.%2","result":"%3","digest":"%4"})";
+    const auto entry = [&](const char* list, int row, const char* result,
+                           const char* digest = "sha256:f1") {
+        return QString::fromLatin1(line).arg(list).arg(row).arg(result, digest).toLatin1() + '\n';
     };
     const QString path = dir.filePath("fleet.jsonl");
     ASSERT_TRUE(WriteFile(
@@ -79,6 +80,22 @@ TEST_F(Resume, AJournalRedoesWhatDidNotEnd) {
     EXPECT_TRUE(record.journal);
     const auto devices = List({"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5"});
     EXPECT_EQ(Rows(ResumeDevices(devices, record)), (std::vector<int>{2, 4, 5}));
+
+    // Lines of another firmware are of another run; a journal that holds
+    // only such lines for this list cannot say what this run left.
+    ASSERT_TRUE(WriteFile(path, entry("/srv/north.vgl", 1, "done", "sha256:f0") +
+                                    entry("/srv/north.vgl", 2, "ftp-failed") +
+                                    entry("/srv/north.vgl", 3, "done", "sha256:f0")));
+    EXPECT_EQ(Rows(ResumeDevices(devices, ReadRunRecord(path, firmware))),
+              (std::vector<int>{1, 2, 3, 4, 5}));
+    ASSERT_TRUE(WriteFile(path, entry("/srv/north.vgl", 1, "done", "sha256:f0") +
+                                    entry("/srv/north.vgl", 2, "done", "sha256:f0")));
+    try {
+        ReadRunRecord(path, firmware);
+        FAIL() << "a journal of another firmware was taken";
+    } catch (const CommandError& e) {
+        EXPECT_TRUE(e.text.contains("sent sha256:f0, not sha256:f1")) << e.text.toStdString();
+    }
 }
 
 TEST_F(Resume, OnlyTheDevicesThatDidNotEndWell) {
@@ -107,8 +124,12 @@ TEST_F(Resume, ChangedAddressesAreRefusedByName) {
             << e.text.toStdString();
         EXPECT_TRUE(e.text.contains("row 3 (10.0.0.3) is not in the list")) << e.text.toStdString();
     }
-    // A changed device that ended done is of no concern.
-    EXPECT_EQ(Rows(ResumeDevices(devices, {false, {{2, "10.0.0.2", "done"}}})), std::vector<int>{});
+    // Devices that ended done count too: a report of another list, or one
+    // that marks other devices done, resumes nothing silently.
+    EXPECT_THROW(ResumeDevices(devices, {false, {{2, "10.0.0.2", "done"}}}), CommandError);
+    EXPECT_THROW(
+        ResumeDevices(devices, {false, {{1, "10.0.0.1", "done"}, {3, "10.0.0.3", "done"}}}),
+        CommandError);
 }
 
 // Reports of other commands, of the other kind of upgrade, or of an unknown

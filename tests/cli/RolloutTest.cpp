@@ -15,6 +15,7 @@
 #include <set>
 
 #include "Ctl.h"
+#include "addressbook/AddressBookFile.h"
 #include "support/DeviceTree.h"
 #include "support/SimDevices.h"
 #include "support/TestFiles.h"
@@ -23,6 +24,14 @@
 namespace {
 
 // A key of every device in a run's JSON document, as text.
+// An address book as the editor writes it.
+QByteArray EditorBook() {
+    AddressBook book;
+    book.gatewayAddress = {10, 0, 0, 1};
+    book.records = {{"10.0.0.2", 5060, "123"}};
+    return EncodeAddressBook(book);
+}
+
 QStringList Field(const QJsonArray& devices, const char* key) {
     QStringList values;
     for (const auto& device : devices) {
@@ -181,7 +190,7 @@ TEST_F(Rollout, ADryRunOfAnAddressBook) {
     SimDevices devices({"127.0.4.2", "127.0.4.3,fault=no-rfa"});
     ASSERT_TRUE(devices.ready());
     const QString book = dir.filePath("Addrbook.cpe");
-    ASSERT_TRUE(WriteFile(book, QByteArray(54 * 255, 'b')));
+    ASSERT_TRUE(WriteFile(book, EditorBook()));
     const Finished dry = RunCtl({"upgrade", List({"127.0.4.2", "127.0.4.3"}), "--address-book",
                                  book, "--dry-run", "--json"});
     EXPECT_EQ(dry.status, 1) << dry.err.constData();
@@ -249,6 +258,29 @@ TEST_F(Rollout, AResumedRunRedoesExactlyTheFailures) {
         }
         SaveDeviceList(list, rows);
     }
+}
+
+// A journal of one firmware does not resume another: there every device
+// ended done, and the other firmware would skip them all.
+TEST_F(Rollout, AJournalResumesOnlyTheFirmwareItRecorded) {
+    SimDevices devices({"127.0.4.2", "127.0.4.3"});
+    ASSERT_TRUE(devices.ready());
+    const QString list = List({"127.0.4.2", "127.0.4.3"});
+    const QString journal = dir.filePath("fleet.jsonl");
+    ASSERT_EQ(RunCtl({"upgrade", list, "--firmware", firmware, "--journal", journal}).status, 0);
+    const QString other = dir.filePath("fw2");
+    ASSERT_TRUE(WriteFile(other + "/main.bin", "main 2"));
+    const qsizetype before = devices.Commands("127.0.4.2").size();
+    const Finished refused =
+        RunCtl({"upgrade", list, "--firmware", other, "--resume", journal, "--journal", journal});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.err.contains("another firmware or address book"))
+        << refused.err.constData();
+    EXPECT_EQ(devices.Commands("127.0.4.2").size(), before);
+    const Finished same = RunCtl({"upgrade", list, "--firmware", firmware, "--resume", journal});
+    EXPECT_EQ(same.status, 0) << same.err.constData();
+    EXPECT_TRUE(same.err.contains("nothing to resume"));
+    EXPECT_EQ(devices.Commands("127.0.4.2").size(), before);
 }
 
 TEST_F(Rollout, TheJournalHoldsALinePerDeviceOfConcurrentRuns) {
@@ -332,7 +364,7 @@ TEST_F(Rollout, DevicesThatHoldTheFilesAlreadyAreCurrent) {
 TEST_F(Rollout, AnAddressBookIsCurrentOnlyWhenByteIdentical) {
     SimDevices devices({"127.0.4.2", "127.0.4.3", "127.0.4.4"});
     ASSERT_TRUE(devices.ready());
-    const QByteArray content(54 * 255, 'b');
+    const QByteArray content = EditorBook();
     const QString book = dir.filePath("Addrbook.cpe");
     ASSERT_TRUE(WriteFile(book, content));
     ASSERT_TRUE(WriteFile(devices.Path("127.0.4.2", "RFA/Addrbook.cpe"), content));

@@ -13,6 +13,7 @@
 #include <chrono>
 
 #include "Ctl.h"
+#include "addressbook/AddressBookFile.h"
 #include "support/SimDevices.h"
 #include "support/TestFiles.h"
 #include "upgrade/DeviceList.h"
@@ -50,7 +51,13 @@ protected:
 SimDevices* Ctl::devices = nullptr;
 
 // A whole address book whose header holds the text.
-QByteArray Book(const char* text) { return QByteArray(text).leftJustified(13770, '\0'); }
+// An address book as the editor writes it, told apart by text.
+QByteArray Book(const char* text) {
+    AddressBook book;
+    book.gatewayAddress = {10, 0, 0, 1};
+    book.records = {{"10.0.0.2", 5060, text}};
+    return EncodeAddressBook(book);
+}
 
 }  // namespace
 
@@ -206,10 +213,9 @@ TEST_F(Ctl, StandardInputAndOutput) {
     const QByteArray list = ReadFile(List({"127.0.2.2", "127.0.2.3"}));
     const Finished check = RunCtl({"check", "-", "--report", "-"}, WithInput(list));
     EXPECT_EQ(check.status, 0) << check.err.constData();
-    EXPECT_TRUE(
-        check.out.startsWith(
-            "row,address,result,reason,detail,attempts,seconds,bytes_sent,rtt_ms,command,kind\r\n"
-            "1,127.0.2.2,reachable,,,1,"))
+    EXPECT_TRUE(check.out.startsWith(
+        "row,address,result,reason,detail,attempts,seconds,bytes_sent,rtt_ms,command,kind\r\n"
+        "1,127.0.2.2,reachable,,,1,"))
         << check.out.constData();
 
     const Finished upgrade =

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -148,24 +149,41 @@ TEST_F(Safety, UpperCaseFoldersReachTheDevicesOwnSpelling) {
                                                    {"RFA/main.bin", "main"}}));
 }
 
+// Every folder the plan needs is checked before anything changes: one to
+// clear, one that only receives files, and one whose letter case matches two
+// folders of the device (which of them is meant cannot be told).
 TEST_F(Safety, ADeviceMissingAFolderIsLeftAsItWas) {
-    SimDevices devices({"127.0.8.2,fault=no-images"});
+    SimDevices devices({"127.0.8.2,fault=no-images", "127.0.8.3", "127.0.8.4"});
     ASSERT_TRUE(devices.ready());
     const QString firmware = Firmware("Doc", "Images");
-    ASSERT_TRUE(WriteFile(devices.Path("127.0.8.2", "RFA/Doc/kept.pdf"), "kept"));
-    const auto before = Tree(devices, "127.0.8.2");
-    const QString list = WriteList(dir.filePath("list.vgl"), {"127.0.8.2"});
-    for (const char* dry : {"--dry-run", "--retries=2"}) {
-        SCOPED_TRACE(dry);
-        const Finished run =
-            RunCtl({"upgrade", list, "--firmware", firmware, dry, "--retry-pause=0", "--json"});
-        EXPECT_EQ(run.status, 1);
-        const QJsonObject device = Devices(run)[0].toObject();
-        EXPECT_EQ(device["result"].toString(), "ftp-failed");
-        EXPECT_EQ(device["reason"].toString(), "folder-missing");
-        EXPECT_EQ(device["detail"].toString(), "/RFA/Images/");
-        EXPECT_EQ(Tree(devices, "127.0.8.2"), before);
-        EXPECT_FALSE(Changed(devices, "127.0.8.2"));
+    ASSERT_TRUE(WriteFile(firmware + "/extra/x.bin", "x"));
+    ASSERT_TRUE(QDir().mkpath(devices.Path("127.0.8.2", "RFA/extra")));
+    ASSERT_TRUE(QDir().mkpath(devices.Path("127.0.8.4", "RFA/Extra")));
+    ASSERT_TRUE(QDir().mkpath(devices.Path("127.0.8.4", "RFA/EXTRA")));
+    const struct {
+        const char* address;
+        const char* missing;
+    } cases[] = {
+        {"127.0.8.2", "/RFA/Images/"},  // cleared
+        {"127.0.8.3", "/RFA/extra/"},   // receives files only
+        {"127.0.8.4", "/RFA/extra/"},   // ambiguous
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteFile(devices.Path(c.address, "RFA/Doc/kept.pdf"), "kept"));
+        const auto before = Tree(devices, c.address);
+        const QString list = WriteList(dir.filePath("list.vgl"), {c.address});
+        for (const char* dry : {"--dry-run", "--retries=2"}) {
+            SCOPED_TRACE(c.address + std::string(" ") + dry);
+            const Finished run =
+                RunCtl({"upgrade", list, "--firmware", firmware, dry, "--retry-pause=0", "--json"});
+            EXPECT_EQ(run.status, 1);
+            const QJsonObject device = Devices(run)[0].toObject();
+            EXPECT_EQ(device["result"].toString(), "ftp-failed");
+            EXPECT_EQ(device["reason"].toString(), "folder-missing");
+            EXPECT_EQ(device["detail"].toString(), c.missing);
+            EXPECT_EQ(Tree(devices, c.address), before);
+            EXPECT_FALSE(Changed(devices, c.address));
+        }
     }
 }
 
@@ -210,22 +228,24 @@ TEST_F(Safety, DamagedDeviceListsAreRefused) {
         }
         return data + tail;
     };
-    // check only pings, so it reads any address a list holds, as the
-    // windows do; a damaged list it refuses like every command.
+    // check refuses what upgrade refuses: it logs in too (--no-ping).
     const struct {
         const char* name;
         QByteArray data;
         const char* says;
-        bool checkRefuses;
     } cases[] = {
-        {"count -1", file(-1, {"127.0.8.2"}, {}), "negative", true},
+        {"count -1", file(-1, {"127.0.8.2"}, {}), "negative"},
         {"count 2 over 3 rows", file(2, {"127.0.8.2", "127.0.8.3", "127.0.8.4"}, {}),
-         "follow the last of its 2 rows", true},
+         "follow the last of its 2 rows"},
         {"count 4 over 3 rows", file(4, {"127.0.8.2", "127.0.8.3", "127.0.8.4"}, {}),
-         "only 3 whole rows", true},
-        {"bytes after the rows", file(1, {"127.0.8.2"}, "x"), "1 bytes follow", true},
+         "only 3 whole rows"},
+        {"bytes after the rows", file(1, {"127.0.8.2"}, "x"), "1 bytes follow"},
         {"not dotted", file(2, {"127.0.8.2", "gateway.example"}, {}),
-         "row 2: not a dotted IPv4 address", false},
+         "row 2: not a dotted IPv4 address"},
+        {"leading zero", file(2, {"127.0.8.2", "127.0.8.03"}, {}),
+         "row 2: not a dotted IPv4 address: 127.0.8.03"},
+        {"one address on two rows", file(2, {"127.0.8.2", "127.0.8.2"}, {}),
+         "rows 1 and 2: the same address"},
     };
     SimDevices devices({"127.0.8.2"});
     ASSERT_TRUE(devices.ready());
@@ -235,11 +255,9 @@ TEST_F(Safety, DamagedDeviceListsAreRefused) {
         const Finished upgrade = RunCtl({"upgrade", list, "--firmware", firmware});
         EXPECT_EQ(upgrade.status, 2);
         EXPECT_TRUE(upgrade.err.contains(c.says)) << upgrade.err.constData();
-        if (c.checkRefuses) {
-            const Finished check = RunCtl({"check", list});
-            EXPECT_EQ(check.status, 2);
-            EXPECT_TRUE(check.err.contains(c.says)) << check.err.constData();
-        }
+        const Finished check = RunCtl({"check", list, "--no-ping"});
+        EXPECT_EQ(check.status, 2);
+        EXPECT_TRUE(check.err.contains(c.says)) << check.err.constData();
     }
     EXPECT_TRUE(devices.Commands("127.0.8.2").isEmpty());
 }
@@ -290,4 +308,65 @@ TEST_F(Safety, ImportsThatWouldDestroyDataChangeNothing) {
         EXPECT_EQ(ReadFile(list), savedList);
         EXPECT_EQ(ReadFile(book), WholeBook());
     }
+}
+
+// A user or password with a line break would end the FTP command that carries
+// it and start the next: every way in refuses it, and a list that holds one
+// anyway is refused before any device hears of it.
+TEST_F(Safety, ALoginTextCannotCarryFtpCommands) {
+    SimDevices devices({"127.0.8.2"});
+    ASSERT_TRUE(devices.ready());
+    const QByteArray injected = "admin\r\nDELE /RFA/Addrbook.cpe\r\nRMD /RFA/Doc";
+    const QString list = dir.filePath("list.vgl");
+    const QByteArray saved = EncodeDeviceList({{"127.0.8.2", "admin", "admin"}});
+    ASSERT_TRUE(WriteFile(list, saved));
+
+    const struct {
+        const char* name;
+        QStringList command;
+        CtlRun how;
+        const char* says;
+    } entries[] = {
+        {"import, password",
+         {"devices", list, "import", Write("a.csv", "127.0.8.3,admin,\"" + injected + "\"\n")},
+         {},
+         "line 1: a password cannot hold a control character"},
+        {"import, user",
+         {"devices", list, "import", Write("b.csv", "127.0.8.3,\"ad\nmin\",x\n")},
+         {},
+         "line 1: a user cannot hold a control character"},
+        {"add, user", {"devices", list, "add", "127.0.8.3", "--user", "ad\rmin"}, {}, "a user"},
+        {"add, password",
+         {"devices", list, "add", "127.0.8.3"},
+         WithPassword("a\x1b"),
+         "a password"},
+        {"set, user", {"devices", list, "set", "1", "--user", "x\ny"}, {}, "a user"},
+        {"add, zero-padded address",
+         {"devices", list, "add", "127.0.8.02"},
+         {},
+         "not a dotted IPv4 address: 127.0.8.02"},
+    };
+    for (const auto& c : entries) {
+        SCOPED_TRACE(c.name);
+        const Finished run = RunCtl(c.command, c.how);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.contains(c.says)) << run.err.constData();
+        EXPECT_EQ(ReadFile(list), saved);
+    }
+    // A list written by another program with the commands in its password.
+    ASSERT_TRUE(WriteFile(list, EncodeDeviceList({{"127.0.8.2", "admin", injected}})));
+    const QString book = Write("book.cpe", WholeBook());
+    const QList<QStringList> runs = {
+        {"check", list, "--no-ping"},
+        {"upgrade", list, "--address-book", book, "--dry-run"},
+        {"backup", list, "--to", dir.filePath("backups")},
+    };
+    for (const QStringList& command : runs) {
+        SCOPED_TRACE(command.front().toStdString());
+        const Finished run = RunCtl(command);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.contains("row 1: a password cannot hold a control character"))
+            << run.err.constData();
+    }
+    EXPECT_TRUE(devices.Commands("127.0.8.2").isEmpty());
 }

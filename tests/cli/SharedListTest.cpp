@@ -15,6 +15,7 @@
 #include <set>
 
 #include "Ctl.h"
+#include "addressbook/AddressBookFile.h"
 #include "support/TestFiles.h"
 #include "upgrade/DeviceList.h"
 
@@ -94,7 +95,9 @@ TEST_F(SharedList, ALinkPlantedByAnotherUserIsNotFollowed) {
     ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
     const QString list = WriteList(dir.filePath("list.vgl"), {"127.0.9.1"});
     const QString book = dir.filePath("book.cpe");
-    ASSERT_TRUE(WriteFile(book, QByteArray(13770, 'b')));
+    AddressBook whole;
+    whole.gatewayAddress = {10, 0, 0, 1};
+    ASSERT_TRUE(WriteFile(book, EncodeAddressBook(whole)));
     const QString victim = dir.filePath("victim");
     const QString planted = shared + "/out.csv";
     ASSERT_TRUE(QFile::link(victim, planted));

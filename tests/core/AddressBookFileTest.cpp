@@ -124,3 +124,50 @@ TEST(AddressBookFile, FilesAndTheirErrors) {
     ReadAddressBook(path, kept);
     EXPECT_EQ(kept.records, book.records);
 }
+
+// What goes to a device or replaces a kept copy must be what the editor
+// writes; anything else (erased flash, a cut or shifted file) is refused.
+TEST(AddressBookFile, RefusesWhatTheEditorNeverWrites) {
+    AddressBook book;
+    book.gatewayAddress = {10, 0, 0, 1};
+    book.records = {{"10.0.0.2", 5060, "123*4"}, {"", 800, ""}, {"10.0.0.3", -1, "9"}};
+    const QByteArray written = EncodeAddressBook(book);
+    const auto withBlock = [&written](int index, const QByteArray& block) {
+        QByteArray data = written;
+        data.replace(index * AddressBlockSize, AddressBlockSize, block);
+        return data;
+    };
+    QByteArray junkBehindText = withBlock(1, UsedBlock("10.0.0.2", 5060, "123"));
+    junkBehindText[AddressBlockSize + 18 + 10] = 'x';  // behind the telephone text
+    const struct {
+        const char* name;
+        QByteArray data;
+        const char* says;  // empty: accepted
+    } cases[] = {
+        {"as written", written, ""},
+        {"erased flash", QByteArray(AddressBookFileSize, '\xFF'), "the header block"},
+        {"all zero", QByteArray(AddressBookFileSize, '\0'), "header block is empty"},
+        {"a byte more", written + '\0', "13771 bytes"},
+        {"header not dotted", withBlock(0, UsedBlock("gateway", 1720, QByteArray(35, '0'))),
+         "the header block: its address"},
+        {"header telephone", withBlock(0, UsedBlock("10.0.0.1", 1720, "0")),
+         "the header block: its telephone"},
+        {"record address not dotted", withBlock(2, UsedBlock("10.0.0.011", 1, "1")),
+         "block 2: its address"},
+        {"record address fills its field", withBlock(2, UsedBlock("1111111111111111", 1, "1")),
+         "block 2: its address"},
+        {"telephone fills its field", withBlock(1, UsedBlock("10.0.0.2", 1, QByteArray(36, '1'))),
+         "block 1: its telephone"},
+        {"bytes behind a text", junkBehindText, "block 1: its telephone"},
+        {"record behind an empty slot", withBlock(9, UsedBlock("10.0.0.9", 1, "1")),
+         "block 9 is in use behind an empty slot"},
+    };
+    for (const auto& c : cases) {
+        const QString refusal = AddressBookRefusal(c.data);
+        if (*c.says == 0) {
+            EXPECT_TRUE(refusal.isEmpty()) << c.name << ": " << refusal.toStdString();
+        } else {
+            EXPECT_TRUE(refusal.contains(c.says)) << c.name << ": " << refusal.toStdString();
+        }
+    }
+}
