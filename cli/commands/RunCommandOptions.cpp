@@ -70,6 +70,15 @@ std::string RunFooter(const std::string& before, Reach reach) {
                              "2 naming the process that holds it.");
 }
 
+void AddWaveGateTimeout(CLI::App& command, double& seconds) {
+    command
+        .add_option("--wave-gate-timeout", seconds,
+                    "seconds the --wave-gate command may take before it is stopped and the run "
+                    "halts (3600)")
+        ->type_name("S")
+        ->check(Seconds(1, kMaxDeviceTimeout));
+}
+
 void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options, Reach reach) {
     if (reach == Reach::List) {
         command
