@@ -60,7 +60,8 @@ std::string RunFooter(const std::string& before, Reach reach) {
            "report or the journal is status 1. After Ctrl-C, SIGTERM, a hang-up (SIGHUP) or a\n"
            "closed output pipe (SIGPIPE) the devices under way are stopped cleanly and reported,\n"
            "and varnelctl then ends by the same signal (status 130, 143, 129 or 141 in a\n"
-           "shell)." +
+           "shell). A pipe counts as closed once a write finds its reader gone: output\n"
+           "that the pipe took whole before the reader left ends with the run's status." +
            std::string(reach == Reach::OneDevice
                            ? ""
                            : "\n\n"

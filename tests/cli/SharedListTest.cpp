@@ -219,7 +219,8 @@ TEST_F(SharedList, AFileAnotherUserPlantedInASharedFolderIsNotWritten) {
     for (const QStringList& write :
          {QStringList{"devices", list, "export", shared + "/north.csv"},
           QStringList{"devices", plantedList, "add", "127.0.9.5", "--user", "u"},
-          QStringList{"upgrade", list, "--address-book", list, "--journal", shared + "/j.jsonl"}}) {
+          QStringList{"upgrade", list, "--address-book", list, "--force", "--journal",
+                      shared + "/j.jsonl"}}) {
         const Finished refused = RunCtl(write);
         EXPECT_EQ(refused.status, 2) << write.join(' ').toStdString();
         EXPECT_TRUE(refused.err.contains("belongs to another user")) << refused.err.constData();
