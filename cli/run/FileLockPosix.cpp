@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -62,9 +63,13 @@ FileLock::FileLock(const QString& path, Mode mode, double waitSeconds) {
     const int operation = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
     for (;;) {
         const bool exists = ::access(name.constData(), F_OK) == 0;
-        // Only a regular file is opened: opening a device can have an effect.
-        m_fd = exists ? OpenRegularForReading(name)
-                      : ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // Only a regular file or a folder (a backup history) is opened: opening
+        // a device can have an effect.
+        m_fd = exists ? OpenRegularForReading(name) : -1;
+        if (m_fd < 0 && (!exists || errno == EISDIR)) {
+            m_fd = ::open(exists ? name.constData() : folder.constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
         if (m_fd < 0) {
             return;  // what cannot be opened cannot be read either: the read says why
         }

@@ -236,7 +236,8 @@ TEST_F(CtlFiles, ReadsAreBoundedAndOnlyRegularFilesAreOpened) {
          {QStringList{"check", pipe, "--no-ping"}, QStringList{"devices", pipe, "list"},
           QStringList{"devices", pipe, "add", "127.0.9.4", "--user", "u"},
           QStringList{"upgrade", list, "--address-book", pipe},
-          QStringList{"check", list, "--no-ping", "--password-file", pipe}}) {
+          QStringList{"devices", list, "add", "127.0.9.5", "--user", "u", "--password-file",
+                      pipe}}) {
         const Finished refused = RunCtl(run);
         EXPECT_EQ(refused.status, 2) << run.join(' ').toStdString();
         EXPECT_TRUE(refused.err.contains("is not a regular file")) << refused.err.constData();

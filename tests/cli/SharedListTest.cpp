@@ -83,10 +83,12 @@ TEST_F(SharedList, ARunWaitsForTheRunThatHoldsItsList) {
     ::close(fd);
     ASSERT_EQ(::flock(reader, LOCK_SH), 0);
     for (const QStringList& run :
-         {QStringList{"upgrade", list, "--address-book", list},
+         {QStringList{"upgrade", list, "--address-book", list, "--force"},
           QStringList{"backup", list, "--to", dir.filePath("b")},
           QStringList{"devices", list, "remove", "1", "--wait-lock", "0"}}) {
-        EXPECT_EQ(RunCtl(run).status, 2) << run.join(' ').toStdString();
+        const Finished refused = RunCtl(run);
+        EXPECT_EQ(refused.status, 2) << run.join(' ').toStdString();
+        EXPECT_TRUE(refused.err.contains("in use by process")) << refused.err.constData();
     }
     EXPECT_EQ(RunCtl({"devices", list, "list"}).status, 0);
     ::close(reader);
@@ -129,20 +131,32 @@ TEST_F(SharedList, ALinkPlantedByAnotherUserIsNotFollowed) {
     }
 }
 
-// A link anywhere on the path counts, not only the last name: another user
-// makes /tmp/s/nightly a link to a folder of theirs, which holds a link to a
-// file only root may read. With the kernel's own protections off, as on many
-// servers, no command that writes a file follows it.
-TEST_F(SharedList, ALinkOnTheWayPlantedByAnotherUserIsNotFollowed) {
+namespace {
+
+// A folder s that every user may write, only owners delete from, as /tmp, and
+// another local user who plants files and links there, with the kernel's own
+// protections off, as on many servers and containers.
+class PlantedFiles : public SharedList {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(other.made());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        ASSERT_TRUE(QDir().mkdir(shared));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    }
     KernelProtectionsOff unprotected;
     LocalUser other;
-    ASSERT_TRUE(other.made());
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const QString shared = dir.filePath("s");
+};
+
+}  // namespace
+
+// A link anywhere on the path counts, not only the last name: another user
+// makes /tmp/s/nightly a link to a folder of theirs, which holds a link to a
+// file only root may read. No command that writes a file follows it.
+TEST_F(PlantedFiles, ALinkOnTheWayPlantedByAnotherUserIsNotFollowed) {
     const QString theirs = dir.filePath("theirs");
     const QString victim = dir.filePath("root-only");
-    ASSERT_TRUE(QDir().mkdir(shared));
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
     ASSERT_TRUE(WriteFile(victim, "root's"));
     ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0600), 0);
     ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), 0, 0), 0);
@@ -196,26 +210,15 @@ TEST_F(SharedList, ALinkOnTheWayPlantedByAnotherUserIsNotFollowed) {
 
 // A file another user planted in a shared folder is neither written into nor
 // replaced: the passwords would be theirs to read.
-TEST_F(SharedList, AFileAnotherUserPlantedInASharedFolderIsNotWritten) {
-    KernelProtectionsOff unprotected;
-    LocalUser other;
-    ASSERT_TRUE(other.made());
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    const QString shared = dir.filePath("s");
-    ASSERT_TRUE(QDir().mkdir(shared));
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+TEST_F(PlantedFiles, AFileAnotherUserPlantedInASharedFolderIsNotWritten) {
     const QString list = WriteList(dir.filePath("list.vgl"), {"127.0.9.1"});
     const QString plantedList = shared + "/planted.vgl";
+    const QByteArray plantedRows = ReadFile(list);
     ASSERT_EQ(other.Do([&] {
-                  for (const char* name : {"/north.csv", "/j.jsonl"}) {
-                      if (!WriteFile(shared + name, "")) {
-                          return false;
-                      }
-                  }
-                  return QFile::copy(list, plantedList);
+                  return WriteFile(shared + "/north.csv", "") && WriteFile(shared + "/j.jsonl", "") &&
+                         WriteFile(plantedList, plantedRows);
               }),
               0);
-    const QByteArray plantedRows = ReadFile(plantedList);
     for (const QStringList& write :
          {QStringList{"devices", list, "export", shared + "/north.csv"},
           QStringList{"devices", plantedList, "add", "127.0.9.5", "--user", "u"},
