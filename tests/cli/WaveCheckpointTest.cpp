@@ -99,9 +99,12 @@ TEST_F(WaveCheckpoint, AGatePastItsTimeLimitEndsWithItsProcessGroup) {
     EXPECT_TRUE(QJsonDocument::fromJson(run.out).object()["halted"].toString().startsWith(
         "the wave gate after wave 1 took longer than 1 s"))
         << run.out.constData();
-    const pid_t sleeper = ReadFile(started).trimmed().toInt();
-    ASSERT_GT(sleeper, 0);
-    EXPECT_NE(::kill(sleeper, 0), 0) << "the gate's own child outlived the stop";
+    const QByteArray sleeper = ReadFile(started).trimmed();
+    ASSERT_GT(sleeper.toInt(), 0);
+    // Ended, or ended and not yet reaped by whoever inherited it.
+    const QByteArray stat = ReadFile("/proc/" + sleeper + "/stat");
+    EXPECT_TRUE(stat == "<missing>" || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z")
+        << "the gate's own child outlived the stop: " << stat.constData();
 }
 
 // SIGTERM while the gate runs: the devices not started end not-reached with
