@@ -1,18 +1,17 @@
 // The write side of FileIo.h: whole files replaced at once.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
 
 #include "app/FileError.h"
 #include "app/FileIo.h"
-#include "app/FollowLinks.h"
+#include "app/PathWalk.h"
 
 namespace {
 
@@ -38,59 +37,75 @@ bool WriteAll(int fd, const QByteArray& data) {
     return true;
 }
 
-// The file a save replaces, found by following links, and how it is now.
+// The file a save replaces, reached through its folder, and how it is now.
 struct Target {
-    QByteArray name;  // absolute
-    QByteArray folder;
-    QByteArray baseName;
+    explicit Target(const QString& path) : place(path) {}
+    WalkedPath place;
     bool exists = false;
     struct stat info {};
+
+    int folder() const { return place.folder(); }
+    const char* name() const { return place.name().constData(); }
 };
 
-Target Resolve(const QString& path) {
-    Target target;
-    target.name = FollowLinks(path);
-    const qsizetype slash = target.name.lastIndexOf('/');
-    target.folder = slash == 0 ? QByteArray("/") : target.name.left(slash);
-    target.baseName = target.name.mid(slash + 1);
-    target.exists = ::stat(target.name.constData(), &target.info) == 0;
-    if (target.exists) {
-        // A file marked read-only stays as it is, even for root, as the
-        // desktop's file managers and editors keep it.
-        if (!S_ISREG(target.info.st_mode)) {
-            Fail(S_ISDIR(target.info.st_mode) ? EISDIR : EACCES, path);
+// Throws the FileError that replacing the file would meet.
+void Examine(Target& target, const QString& path) {
+    target.exists = ::fstatat(target.folder(), target.name(), &target.info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!target.exists) {
+        if (errno != ENOENT) {
+            Fail(errno, path);
         }
-        if ((target.info.st_mode & 0222) == 0 || ::access(target.name.constData(), W_OK) != 0) {
-            Fail(EACCES, path);
-        }
+        return;
     }
-    return target;
+    // A file marked read-only stays as it is, even for root, as the desktop's
+    // file managers and editors keep it.
+    if (!S_ISREG(target.info.st_mode)) {
+        Fail(S_ISDIR(target.info.st_mode) ? EISDIR : EACCES, path);
+    }
+    if ((target.info.st_mode & 0222) == 0 ||
+        ::faccessat(target.folder(), target.name(), W_OK, AT_EACCESS) != 0) {
+        Fail(EACCES, path);
+    }
+    if (!target.place.MayWrite(target.info)) {
+        throw FileError(FileError::Kind::ForeignFile, path);
+    }
 }
 
-bool MayCreateIn(const QByteArray& folder) {
-    return ::access(folder.constData(), W_OK | X_OK) == 0;
+bool MayCreateIn(const Target& target) {
+    return ::faccessat(target.folder(), ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 // Temporary files are TARGET.tmp-PID-RANDOM, so that a later save can tell
 // those of a killed save from those of one under way.
-QByteArray TemporaryPrefix(const Target& target) { return target.baseName + ".tmp-"; }
+QByteArray TemporaryPrefix(const Target& target) { return target.place.name() + ".tmp-"; }
 
 void RemoveLeftovers(const Target& target) {
+    const int fd = ::openat(target.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (folder == nullptr) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return;
+    }
     const QByteArray prefix = TemporaryPrefix(target);
-    const QDir folder(QFile::decodeName(target.folder));
-    for (const QString& entry :
-         folder.entryList({QFile::decodeName(prefix) + "*"}, QDir::Files | QDir::Hidden)) {
-        const QByteArray rest = QFile::encodeName(entry).mid(prefix.size());
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(prefix)) {
+            continue;
+        }
+        const QByteArray rest = name.mid(prefix.size());
         bool isPid = false;
         const pid_t pid = rest.left(rest.indexOf('-')).toInt(&isPid);
         if (isPid && pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) {
-            ::unlink((target.folder + '/' + QFile::encodeName(entry)).constData());
+            ::unlinkat(target.folder(), name.constData(), 0);
         }
     }
+    ::closedir(folder);
 }
 
 QByteArray TemporaryName(const Target& target) {
-    return target.folder + '/' + TemporaryPrefix(target) + QByteArray::number(::getpid()) + '-' +
+    return TemporaryPrefix(target) + QByteArray::number(::getpid()) + '-' +
            QByteArray::number(QRandomGenerator::global()->generate64(), 36);
 }
 
@@ -100,10 +115,11 @@ mode_t NewFileMode(FileMode mode) { return mode == FileMode::Usual ? 0666 : 0600
 enum class Replacement { Replaced, NoUnnamedFiles, OwnerNotKept };
 
 // Gives the new file the target's owner and group where they differ from its
-// own; false where this process may not.
+// own; false where this process may not. In a shared folder the new file stays
+// the caller's: a file there is never handed to another user.
 bool KeepOwner(int fd, const Target& target) {
     struct stat made {};
-    if (!target.exists || ::fstat(fd, &made) != 0) {
+    if (!target.exists || target.place.shared() || ::fstat(fd, &made) != 0) {
         return true;
     }
     return (made.st_uid == target.info.st_uid && made.st_gid == target.info.st_gid) ||
@@ -121,7 +137,7 @@ bool Fill(int fd, const Target& target, FileMode mode, const QByteArray& data) {
 // The new name in the folder reaches the disk too, so that a power cut after
 // the save finds the new file there.
 void SyncFolder(const Target& target) {
-    const int fd = ::open(target.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(target.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -129,9 +145,9 @@ void SyncFolder(const Target& target) {
 }
 
 void TakeTargetsPlace(const QByteArray& name, const Target& target, const QString& path) {
-    if (::rename(name.constData(), target.name.constData()) != 0) {
+    if (::renameat(target.folder(), name.constData(), target.folder(), target.name()) != 0) {
         const int error = errno;
-        ::unlink(name.constData());
+        ::unlinkat(target.folder(), name.constData(), 0);
         Fail(error, path);
     }
     SyncFolder(target);
@@ -141,8 +157,7 @@ void TakeTargetsPlace(const QByteArray& name, const Target& target, const QStrin
 // place.
 Replacement ReplaceThroughUnnamedFile(const Target& target, FileMode mode, const QByteArray& data,
                                       const QString& path) {
-    const int fd =
-        ::open(target.folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode(mode));
+    const int fd = ::openat(target.folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode(mode));
     if (fd < 0) {
         return Replacement::NoUnnamedFiles;
     }
@@ -152,9 +167,9 @@ Replacement ReplaceThroughUnnamedFile(const Target& target, FileMode mode, const
     }
     const QByteArray name = TemporaryName(target);
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    const bool written =
-        Fill(fd, target, mode, data) &&
-        ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+    const bool written = Fill(fd, target, mode, data) &&
+                         ::linkat(AT_FDCWD, self.constData(), target.folder(), name.constData(),
+                                  AT_SYMLINK_FOLLOW) == 0;
     const int error = errno;
     ::close(fd);
     if (!written) {
@@ -170,7 +185,8 @@ Replacement ReplaceThroughNamedFile(const Target& target, FileMode mode, const Q
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         name = TemporaryName(target);
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode(mode));
+        fd = ::openat(target.folder(), name.constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, NewFileMode(mode));
         if (fd < 0 && errno != EEXIST) {
             break;
         }
@@ -180,14 +196,14 @@ Replacement ReplaceThroughNamedFile(const Target& target, FileMode mode, const Q
     }
     if (!KeepOwner(fd, target)) {
         ::close(fd);
-        ::unlink(name.constData());
+        ::unlinkat(target.folder(), name.constData(), 0);
         return Replacement::OwnerNotKept;
     }
     const bool written = Fill(fd, target, mode, data);
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         const int error = errno;
-        ::unlink(name.constData());
+        ::unlinkat(target.folder(), name.constData(), 0);
         Fail(error, path);
     }
     TakeTargetsPlace(name, target, path);
@@ -198,9 +214,20 @@ Replacement ReplaceThroughNamedFile(const Target& target, FileMode mode, const Q
 // new data: a full disk then refuses the save before the first byte changes.
 void WriteInPlace(const Target& target, FileMode mode, const QByteArray& data,
                   const QString& path) {
-    const int fd = ::open(target.name.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::openat(target.folder(), target.name(),
+                            O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         Fail(errno, path);
+    }
+    // What was opened may have replaced the file that was checked.
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        Fail(EACCES, path);
+    }
+    if (!target.place.MayWrite(opened)) {
+        ::close(fd);
+        throw FileError(FileError::Kind::ForeignFile, path);
     }
     const int reserved = data.isEmpty() ? 0 : ::posix_fallocate(fd, 0, data.size());
     if (reserved != 0 || (mode == FileMode::Private && ::fchmod(fd, 0600) != 0)) {
@@ -218,8 +245,9 @@ void WriteInPlace(const Target& target, FileMode mode, const QByteArray& data,
 }  // namespace
 
 void WriteFileAtomically(const QString& path, const QByteArray& data, FileMode mode) {
-    const Target target = Resolve(path);
-    if (target.exists && !MayCreateIn(target.folder)) {
+    Target target(path);
+    Examine(target, path);
+    if (target.exists && !MayCreateIn(target)) {
         WriteInPlace(target, mode, data, path);
         return;
     }
@@ -234,15 +262,9 @@ void WriteFileAtomically(const QString& path, const QByteArray& data, FileMode m
 }
 
 void CheckWritable(const QString& path) {
-    const Target target = Resolve(path);
-    struct stat folder {};
-    if (::stat(target.folder.constData(), &folder) != 0) {
-        Fail(errno, path);
-    }
-    if (!S_ISDIR(folder.st_mode)) {
-        Fail(ENOTDIR, path);
-    }
-    if (!target.exists && !MayCreateIn(target.folder)) {
+    Target target(path);
+    Examine(target, path);
+    if (!target.exists && !MayCreateIn(target)) {
         Fail(EACCES, path);
     }
 }

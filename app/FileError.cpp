@@ -27,8 +27,16 @@ QString FileError::Report() const {
                        "%1 is a symbolic link in a folder that every user may write, made by "
                        "another user; it is not followed, and nothing was written.")
                 .arg(m_fileName);
+        case Kind::ForeignFile:
+            return QStringLiteral(
+                       "%1 belongs to another user, in a folder that every user may write; it is "
+                       "not written into or replaced, and nothing was written.")
+                .arg(m_fileName);
         case Kind::EndOfFile:
             return QStringLiteral("An attempt was made to access %1 past its end.").arg(m_fileName);
+        case Kind::TooLarge:
+            return QStringLiteral("%1 is larger than any file of its kind can be; it was not read.")
+                .arg(m_fileName);
     }
     return {};
 }

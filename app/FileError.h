@@ -15,7 +15,9 @@ public:
         NoSpace,      // the same, for want of disk space
         LeftPartly,   // a file rewritten in place may hold part of the new data
         UntrustedLink,
+        ForeignFile,  // another user's file in a folder that every user may write
         EndOfFile,
+        TooLarge,  // more bytes than a file of its kind can hold
     };
 
     FileError(Kind kind, const QString& fileName);

@@ -16,12 +16,18 @@ void OpenRegularFile(QFile& file, const QString& path) {
     OpenDiskFile(file, path);
 }
 
-QByteArray ReadWholeFile(const QString& path) {
+QByteArray ReadWholeFile(const QString& path, qint64 maxBytes) {
     QFile file;
     OpenRegularFile(file, path);
-    QByteArray data = file.readAll();
+    if (file.size() > maxBytes) {
+        throw FileError(FileError::Kind::TooLarge, path);
+    }
+    QByteArray data = file.read(maxBytes + 1);  // the file may have grown since
     if (file.error() != QFileDevice::NoError) {
         throw FileError(FileError::Kind::ReadFailed, path);
+    }
+    if (data.size() > maxBytes) {
+        throw FileError(FileError::Kind::TooLarge, path);
     }
     return data;
 }

@@ -12,7 +12,13 @@ class QFile;
 // Paths starting ":/" name files built into the program.
 void OpenRegularFile(QFile& file, const QString& path);
 
-QByteArray ReadWholeFile(const QString& path);
+// The most any file the tool reads may hold unless its kind says less: a
+// device list of 65,535 rows with texts of 300 bytes stays far below it.
+constexpr qint64 kLargestFileRead = qint64(64) << 20;
+
+// Refuses (TooLarge) a file of more than maxBytes, before reading it where
+// its size says so, and never holds more than maxBytes + 1 of it.
+QByteArray ReadWholeFile(const QString& path, qint64 maxBytes = kLargestFileRead);
 
 // Who may read a file that WriteFileAtomically writes.
 enum class FileMode {
@@ -24,7 +30,10 @@ enum class FileMode {
 // Writes data as the file at path so that a failure or a kill never leaves a
 // half-written file in its place, and never leaves a temporary file behind:
 // - symbolic links, chains of them too, are followed to the real file, except
-//   where another user could have planted them (see FollowLinks.h);
+//   where another user could have planted them, on every step of the path
+//   (see PathWalk.h); in a folder that every user may write (such as /tmp),
+//   a file of another user's is refused (ForeignFile), and a replaced file
+//   there becomes the caller's;
 // - a file without write permission is refused as access denied and stays as
 //   it is (also for root), as is anything but a regular file;
 // - the data goes to an unnamed file beside the target, which takes the

@@ -23,8 +23,15 @@ std::vector<Device> ReadDevices(const QString& path) {
         result = DecodeDeviceList(data, rows, InputName(path));
     } catch (const FileError& e) {
         const QString damage = DeviceListDamage(data);
-        throw CommandError{
-            damage.isEmpty() ? e.Report() : InputName(path) + ": a damaged device list: " + damage};
+        if (!damage.isEmpty()) {
+            throw CommandError{InputName(path) + ": a damaged device list: " + damage};
+        }
+        // Too short for the signature: most often another kind of file.
+        if (!data.startsWith("\x09VGL")) {
+            throw CommandError{InputName(path) +
+                               " is not a device list (.vgl file): it does not start as one"};
+        }
+        throw CommandError{e.Report()};
     }
     if (result != DeviceListLoad::Loaded) {
         throw CommandError{InputName(path) + ": " + DeviceListMessage(result)};
@@ -127,7 +134,11 @@ std::vector<Device> SelectRows(const std::vector<Device>& devices, const std::st
 
 QByteArray Password(const std::string& passwordFile) {
     if (!passwordFile.empty()) {
-        return ReadInput(PathArgument(passwordFile)).split('\n').front().replace("\r", "");
+        constexpr qint64 kLargestPasswordFile = 64 * 1024;
+        return ReadInput(PathArgument(passwordFile), kLargestPasswordFile)
+            .split('\n')
+            .front()
+            .replace("\r", "");
     }
     return qgetenv("VARNEL_PASSWORD");
 }

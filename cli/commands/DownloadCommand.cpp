@@ -1,9 +1,12 @@
 // varnelctl download: one device's address book into a local file.
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "addressbook/AddressBookFile.h"
+#include "app/FileError.h"
+#include "app/FileIo.h"
 #include "commands/CommandSupport.h"
 #include "commands/Commands.h"
 #include "commands/RunCommandOptions.h"
@@ -16,8 +19,30 @@ struct DownloadOptions {
     std::string output;
     std::string user;
     std::string passwordFile;
+    bool force = false;
     RunCommandOptions common;
 };
+
+// An existing file that is not an address book is most likely a device list or
+// a report named by mistake: it is replaced only when forced.
+void CheckReplaceable(const QString& output, bool force) {
+    if (force || IsStandardStream(output) || !QFileInfo(output).isFile()) {
+        return;
+    }
+    QString refusal;
+    try {
+        refusal = AddressBookRefusal(ReadWholeFile(output, AddressBookFileSize));
+    } catch (const FileError& e) {
+        if (e.kind() != FileError::Kind::TooLarge) {
+            return;  // CheckOutput says what stands in the way
+        }
+        refusal = QStringLiteral("it is larger than one");
+    }
+    if (!refusal.isEmpty()) {
+        throw CommandError{output + " exists and is not an address book (" + refusal +
+                           "); --force replaces it anyway"};
+    }
+}
 
 int Download(const DownloadOptions& options) {
     const DeviceEntry device{QByteArray::fromStdString(options.address),
@@ -30,6 +55,7 @@ int Download(const DownloadOptions& options) {
     OutputOptions results = options.common.output;
     results.stdoutTaken = IsStandardStream(output);
     CheckOutput(output);
+    CheckReplaceable(output, options.force);
     CheckBeforeRun(results, options.common.run);
     // For standard output the book arrives in a file of its own first.
     QTemporaryDir copy;
@@ -41,7 +67,7 @@ int Download(const DownloadOptions& options) {
     const int status = Finish({"download", outcomes}, results);
     if (results.stdoutTaken && status == 0) {
         try {
-            WriteOutput(output, ReadInput(path));
+            WriteOutput(output, ReadInput(path, AddressBookFileSize));
         } catch (const CommandError& e) {
             PrintError(e.text);
             return 1;
@@ -73,6 +99,8 @@ Command AddDownloadCommand(CLI::App& app) {
         ->add_option("--password-file", options->passwordFile,
                      "a file whose first line is the FTP password; - for standard input")
         ->type_name("FILE");
+    command->add_flag("--force", options->force,
+                      "replace FILE also when it exists and is not an address book");
     AddRunCommandOptions(*command, options->common, Reach::OneDevice);
     AddDeviceTimeout(*command, options->common.run);
     return {command, [options] { return Download(*options); }};

@@ -60,7 +60,8 @@ std::string RunFooter(const std::string& before, Reach reach) {
            "report or the journal is status 1. After Ctrl-C, SIGTERM, a hang-up (SIGHUP) or a\n"
            "closed output pipe (SIGPIPE) the devices under way are stopped cleanly and reported,\n"
            "and varnelctl then ends by the same signal (status 130, 143, 129 or 141 in a\n"
-           "shell)." +
+           "shell). A pipe counts as closed once a write finds its reader gone: output\n"
+           "that the pipe took whole before the reader left ends with the run's status." +
            std::string(reach == Reach::OneDevice
                            ? ""
                            : "\n\n"
@@ -68,6 +69,15 @@ std::string RunFooter(const std::string& before, Reach reach) {
                              "backup) and the devices edits alone, checks and listings together. A\n"
                              "run that finds the list locked waits --wait-lock seconds, then exits\n"
                              "2 naming the process that holds it.");
+}
+
+void AddWaveGateTimeout(CLI::App& command, double& seconds) {
+    command
+        .add_option("--wave-gate-timeout", seconds,
+                    "seconds the --wave-gate command may take before it is stopped and the run "
+                    "halts (3600)")
+        ->type_name("S")
+        ->check(Seconds(1, kMaxDeviceTimeout));
 }
 
 void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options, Reach reach) {

@@ -33,5 +33,9 @@ void AddRunCommandOptions(CLI::App& command, RunCommandOptions& options,
 // --device-timeout, for commands that transfer files. Without it the command
 // sets run.deviceTimeout with DefaultDeviceTimeout.
 void AddDeviceTimeout(CLI::App& command, RunOptions& run);
+
+// --wave-gate-timeout: how long a wave gate's command may take.
+constexpr double kDefaultWaveGateTimeout = 3600;
+void AddWaveGateTimeout(CLI::App& command, double& seconds);
 // Leaves a --device-timeout as given; otherwise the limit for the work.
 void DefaultDeviceTimeout(RunOptions& run, size_t files, qint64 bytes);

@@ -34,6 +34,7 @@ struct UpgradeOptions {
     bool force = false;
     std::optional<std::string> waves;  // given, even empty, or not
     std::string waveGate;
+    double waveGateTimeout = kDefaultWaveGateTimeout;
     std::string maxFailures;
     std::string resume;
     std::string journal;
@@ -97,7 +98,8 @@ WaveCheckpoint WaveGateOf(const UpgradeOptions& options, const FileLock& list) {
     }
     return options.waveGate == "-" ? TerminalCheckpoint()
                                    : CommandCheckpoint(QString::fromStdString(options.waveGate),
-                                                       "upgrade", list.held());
+                                                       "upgrade", list.held(),
+                                                       options.waveGateTimeout);
 }
 
 // Opens the journal and has the rollout write each device's line to it.
@@ -120,7 +122,7 @@ std::unique_ptr<Journal> OpenJournal(const UpgradeOptions& options, const QByteA
 
 // Reads the address book to send, refusing one that is not whole unless forced.
 QString CheckedAddressBook(const QString& path, bool force, QTemporaryDir& copy) {
-    const QByteArray data = ReadInput(path);
+    const QByteArray data = ReadInput(path, force ? kLargestFileRead : AddressBookFileSize);
     if (const QString refusal = AddressBookRefusal(data); !refusal.isEmpty() && !force) {
         throw CommandError{InputName(path) + " is not an address book as the editor writes it: " +
                            refusal + "; --force sends it anyway"};
@@ -236,7 +238,9 @@ Command AddUpgradeCommand(CLI::App& app) {
             "with the wave's number as $1 and in $VARNEL_WAVE, and the run so far as the\n"
             "JSON document on its standard input; its output goes to stderr. Exit status 0\n"
             "starts the next wave; any other halts the run as the emergency stop does, with\n"
-            "the devices not started not-reached for the reason halted. --wave-gate - asks\n"
+            "the devices not started not-reached for the reason halted; so does a command\n"
+            "still running after --wave-gate-timeout seconds (3600), which is then ended\n"
+            "with every process it started. --wave-gate - asks\n"
             "on the terminal instead, and is refused where there is none. The command may\n"
             "read the list that the run holds ($VARNEL_HELD_LIST names it), as a check\n"
             "does, but not change it. For example, once the canary has been switched off\n"
@@ -288,6 +292,7 @@ Command AddUpgradeCommand(CLI::App& app) {
         ->add_option("--wave-gate", options->waveGate,
                      "run COMMAND after each wave but the last; the next starts if it exits 0")
         ->type_name("COMMAND|-");
+    AddWaveGateTimeout(*command, options->waveGateTimeout);
     command
         ->add_option("--max-failures", options->maxFailures,
                      "start no further device once more have failed")

@@ -11,8 +11,8 @@
 bool IsStandardStream(const QString& path);
 
 // A whole file, or all of standard input for "-", which a command may read
-// only once.
-QByteArray ReadInput(const QString& path);
+// only once; more than maxBytes is refused without being held.
+QByteArray ReadInput(const QString& path, qint64 maxBytes = kLargestFileRead);
 
 // Replaces a file once all of it is written, or writes to standard output for "-".
 void WriteOutput(const QString& path, const QByteArray& data, FileMode mode = FileMode::Usual);

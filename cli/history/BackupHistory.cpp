@@ -17,6 +17,7 @@ struct GitFree {
     void operator()(git_signature* p) const { git_signature_free(p); }
     void operator()(git_tree* p) const { git_tree_free(p); }
     void operator()(git_tree_entry* p) const { git_tree_entry_free(p); }
+    void operator()(git_treebuilder* p) const { git_treebuilder_free(p); }
 };
 template <typename T>
 using Git = std::unique_ptr<T, GitFree>;
@@ -114,24 +115,99 @@ Git<git_signature> Signature(git_repository* repository) {
 // every book, and the repository's own config says what the driver runs.
 constexpr char kDiffDriver[] = "varnel-addressbook";
 constexpr char kAttributesFile[] = ".gitattributes";
+// Set in the config of every repository this tool makes.
+constexpr char kMadeHere[] = "varnel.history";
 
-void PrepareTextDiffs(git_repository* repository, const QString& folder) {
-    const QString attributes = folder + "/" + kAttributesFile;
-    if (!QFile::exists(attributes)) {
-        QFile file(attributes);
-        const QByteArray line = QByteArray("*.cpe diff=") + kDiffDriver + "\n";
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-            file.write(line) != line.size() || !file.flush()) {
-            throw HistoryError{"cannot write " + attributes};
-        }
+QByteArray Attributes() { return QByteArray("*.cpe diff=") + kDiffDriver + "\n"; }
+
+Git<git_config> Config(git_repository* repository) {
+    git_config* config = nullptr;
+    Check(git_repository_config(&config, repository), "cannot read the history's config");
+    return Git<git_config>(config);
+}
+
+// A repository of the tool's own: made with its mark, and the diff driver.
+void MarkAsHistory(git_repository* repository, const QString& folder) {
+    QFile file(folder + "/" + kAttributesFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+        file.write(Attributes()) != Attributes().size() || !file.flush()) {
+        throw HistoryError{"cannot write " + file.fileName()};
     }
-    git_config* rawConfig = nullptr;
-    Check(git_repository_config(&rawConfig, repository), "cannot read the history's config");
-    const Git<git_config> config(rawConfig);
+    const Git<git_config> config = Config(repository);
     Check(git_config_set_string(config.get(),
                                 (QByteArray("diff.") + kDiffDriver + ".textconv").constData(),
                                 "varnelctl addressbook"),
           "cannot set the history's diff driver");
+    Check(git_config_set_bool(config.get(), kMadeHere, 1), "cannot mark the history");
+}
+
+bool IsBookName(const QByteArray& name) {
+    return name == kAttributesFile || (name.endsWith(".cpe") && !name.startsWith('.'));
+}
+
+// Whether a repository that the tool did not mark holds only books (a history
+// made before the mark), in its last commit, its index and its folder.
+bool HoldsOnlyBooks(git_repository* repository, const QString& folder) {
+    if (const Git<git_tree> tree = HeadTree(repository)) {
+        for (size_t i = 0; i < git_tree_entrycount(tree.get()); ++i) {
+            const git_tree_entry* entry = git_tree_entry_byindex(tree.get(), i);
+            if (git_tree_entry_type(entry) != GIT_OBJECT_BLOB ||
+                !IsBookName(git_tree_entry_name(entry))) {
+                return false;
+            }
+        }
+    }
+    git_index* rawIndex = nullptr;
+    Check(git_repository_index(&rawIndex, repository), "cannot read the history's index");
+    const Git<git_index> index(rawIndex);
+    for (size_t i = 0; i < git_index_entrycount(index.get()); ++i) {
+        if (!IsBookName(git_index_get_byindex(index.get(), i)->path)) {
+            return false;
+        }
+    }
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QByteArray encoded = QFile::encodeName(name);
+        if (encoded != ".git" && !IsBookName(encoded) && !encoded.contains(".cpe.tmp-")) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MadeHere(git_repository* repository) {
+    int marked = 0;
+    return git_config_get_bool(&marked, Config(repository).get(), kMadeHere) == 0 && marked;
+}
+
+// The last commit's tree with the books of the devices reached put in, built
+// from the files alone: nothing else in the folder, and nothing staged in
+// the index, can reach the commit.
+git_oid BooksTree(git_repository* repository, git_tree* last, const QString& folder,
+                  const std::set<QByteArray>& reached) {
+    git_treebuilder* rawBuilder = nullptr;
+    Check(git_treebuilder_new(&rawBuilder, repository, last), "cannot build the backup's tree");
+    const Git<git_treebuilder> builder(rawBuilder);
+    git_oid id;
+    if (git_treebuilder_get(builder.get(), kAttributesFile) == nullptr) {
+        Check(git_blob_create_from_buffer(&id, repository, Attributes().constData(),
+                                          static_cast<size_t>(Attributes().size())),
+              "cannot take the attributes");
+        Check(git_treebuilder_insert(nullptr, builder.get(), kAttributesFile, &id,
+                                     GIT_FILEMODE_BLOB),
+              "cannot take the attributes");
+    }
+    for (const QByteArray& address : reached) {
+        const QByteArray name = BackupFileName(address);
+        Check(git_blob_create_from_disk(
+                  &id, repository, QFile::encodeName(folder + "/" + QFile::decodeName(name))),
+              "cannot take " + name);
+        Check(git_treebuilder_insert(nullptr, builder.get(), name.constData(), &id,
+                                     GIT_FILEMODE_BLOB),
+              "cannot take " + name);
+    }
+    Check(git_treebuilder_write(&id, builder.get()), "cannot write the backup's tree");
+    return id;
 }
 
 }  // namespace
@@ -146,14 +222,18 @@ BackupHistory::BackupHistory(const QString& folder)
         m_repository.reset(OpenExactly(folder));
     }
     if (m_repository) {
-        PrepareTextDiffs(m_repository.get(), folder);
+        if (!MadeHere(m_repository.get()) && !HoldsOnlyBooks(m_repository.get(), folder)) {
+            throw HistoryError{folder +
+                               " is a git repository that holds other files than address "
+                               "books; back up into a new or empty folder"};
+        }
         return;
     }
     if (dir.exists() &&
         !dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         throw HistoryError{folder +
                            " holds files but is not a git repository; back up into a new or "
-                           "empty folder, or make it one with 'git init'"};
+                           "empty folder"};
     }
     if (!QDir().mkpath(folder)) {
         throw HistoryError{"cannot create the folder " + folder};
@@ -162,7 +242,7 @@ BackupHistory::BackupHistory(const QString& folder)
     Check(git_repository_init(&repository, QFile::encodeName(folder).constData(), 0),
           "cannot create a repository in " + folder);
     m_repository.reset(repository);
-    PrepareTextDiffs(repository, folder);
+    MarkAsHistory(repository, folder);
 }
 
 BackupHistory::~BackupHistory() = default;
@@ -195,32 +275,23 @@ HistoryCommit BackupHistory::Record(const std::vector<DeviceOutcome>& results) {
         }
     }
     git_repository* repository = m_repository.get();
-    git_index* rawIndex = nullptr;
-    Check(git_repository_index(&rawIndex, repository), "cannot read the history's index");
-    const Git<git_index> index(rawIndex);
     const Git<git_tree> last = HeadTree(repository);
-
-    HistoryCommit result;
-    // The attributes go with the first commit that holds a book.
-    Check(git_index_add_bypath(index.get(), kAttributesFile), "cannot take the attributes");
-    for (const QByteArray& address : reached) {
-        const QByteArray name = BackupFileName(address);
-        Check(git_index_add_bypath(index.get(), name.constData()), "cannot take " + name);
-        const git_index_entry* entry = git_index_get_bypath(index.get(), name.constData(), 0);
-        if (entry && !SameInTree(last.get(), name, entry->id)) {
-            result.changed.push_back(address);
-        }
-    }
-    Check(git_index_write(index.get()), "cannot write the history's index");
-    if (result.changed.empty()) {
-        return result;
-    }
-    git_oid treeId;
-    Check(git_index_write_tree(&treeId, index.get()), "cannot write the backup's tree");
+    const git_oid treeId = BooksTree(repository, last.get(), m_folder, reached);
     git_tree* rawTree = nullptr;
     Check(git_tree_lookup(&rawTree, repository, &treeId), "cannot read the backup's tree");
     const Git<git_tree> tree(rawTree);
 
+    HistoryCommit result;
+    for (const QByteArray& address : reached) {
+        const QByteArray name = BackupFileName(address);
+        const git_tree_entry* entry = git_tree_entry_byname(tree.get(), name.constData());
+        if (entry && !SameInTree(last.get(), name, *git_tree_entry_id(entry))) {
+            result.changed.push_back(address);
+        }
+    }
+    if (result.changed.empty()) {
+        return result;
+    }
     git_object* parent = nullptr;
     if (last) {
         Check(git_revparse_single(&parent, repository, "HEAD^{commit}"),
@@ -235,6 +306,12 @@ HistoryCommit BackupHistory::Record(const std::vector<DeviceOutcome>& results) {
                             parent ? 1 : 0, parents),
           "cannot commit the backup");
     result.commit = git_oid_tostr_s(&commitId);
+    // The index follows the commit, so that git status shows the books unchanged.
+    git_index* rawIndex = nullptr;
+    Check(git_repository_index(&rawIndex, repository), "cannot read the history's index");
+    const Git<git_index> index(rawIndex);
+    Check(git_index_read_tree(index.get(), tree.get()), "cannot write the history's index");
+    Check(git_index_write(index.get()), "cannot write the history's index");
     return result;
 }
 

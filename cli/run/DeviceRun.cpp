@@ -182,6 +182,11 @@ RolloutEnd RunRollout(const std::vector<Device>& devices, const DeviceJob& job,
     for (auto& thread : workers) {
         thread.join();
     }
+    // A gate that Ctrl-C or SIGTERM cut short halts nothing: the devices it
+    // kept from starting were stopped by the interrupt, and end aborted.
+    if (!gateHalted.isEmpty() && Interrupted()) {
+        gateHalted.clear();
+    }
     if ((stop.Tripped() || !gateHalted.isEmpty()) && gate.Started() < devices.size()) {
         const size_t halted = devices.size() - gate.Started();
         end.halted =

@@ -7,9 +7,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
+#include "app/FileIoSystem.h"
 #include "common/CommandFiles.h"
 #include "common/CommandLine.h"
 #include "run/FileLock.h"
@@ -61,8 +63,13 @@ FileLock::FileLock(const QString& path, Mode mode, double waitSeconds) {
     const int operation = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
     for (;;) {
         const bool exists = ::access(name.constData(), F_OK) == 0;
-        m_fd = ::open(exists ? name.constData() : folder.constData(),
-                      O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        // Only a regular file or a folder (a backup history) is opened: opening
+        // a device can have an effect.
+        m_fd = exists ? OpenRegularForReading(name) : -1;
+        if (m_fd < 0 && (!exists || errno == EISDIR)) {
+            m_fd = ::open(exists ? name.constData() : folder.constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
         if (m_fd < 0) {
             return;  // what cannot be opened cannot be read either: the read says why
         }

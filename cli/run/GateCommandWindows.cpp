@@ -12,3 +12,11 @@ void StartGateCommand(QProcess& process, const QString& gate, size_t) {
     process.setNativeArguments("/d /s /c \"" + gate + '"');
     process.start();
 }
+
+void StopGateCommand(QProcess& process) {
+    process.terminate();
+    if (!process.waitForFinished(2000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <memory>
@@ -40,9 +41,9 @@ QByteArray ReadLine(int terminal) {
 }  // namespace
 
 WaveCheckpoint CommandCheckpoint(const QString& gate, const char* command,
-                                 const QByteArray& heldList) {
-    return [gate, command, heldList](size_t wave, size_t waves,
-                                     const std::vector<DeviceOutcome>& sofar) {
+                                 const QByteArray& heldList, double timeoutSeconds) {
+    return [gate, command, heldList, timeoutSeconds](size_t wave, size_t waves,
+                                                     const std::vector<DeviceOutcome>& sofar) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("VARNEL_PASSWORD");
@@ -57,14 +58,17 @@ WaveCheckpoint CommandCheckpoint(const QString& gate, const char* command,
         }
         process.write(RunJson({command, sofar}));
         process.closeWriteChannel();
+        const QDeadlineTimer deadline(static_cast<qint64>(timeoutSeconds * 1000));
         while (!process.waitForFinished(100)) {
             if (Interrupted()) {
-                process.terminate();
-                if (!process.waitForFinished(2000)) {
-                    process.kill();
-                    process.waitForFinished();
-                }
+                StopGateCommand(process);
                 return QStringLiteral("the wave gate after wave %1 was interrupted").arg(wave);
+            }
+            if (deadline.hasExpired()) {
+                StopGateCommand(process);
+                return QStringLiteral("the wave gate after wave %1 took longer than %2 s")
+                    .arg(wave)
+                    .arg(timeoutSeconds);
             }
         }
         if (process.exitStatus() != QProcess::NormalExit) {

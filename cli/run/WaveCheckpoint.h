@@ -17,11 +17,12 @@ using WaveCheckpoint =
 // first argument and in $VARNEL_WAVE ($VARNEL_WAVES the number of waves), and
 // the run so far as the JSON document of `command` on its standard input. Its
 // output goes to stderr. Exit status 0 lets the next wave start; any other, a
-// signal or Ctrl-C halts the run. $VARNEL_PASSWORD is not passed on;
+// signal, Ctrl-C or taking longer than timeoutSeconds halts the run, and the
+// last two end the command with every process it started. $VARNEL_PASSWORD is not passed on;
 // $VARNEL_HELD_LIST is heldList (FileLock::held), so that the command may read
 // the list that the run holds.
 WaveCheckpoint CommandCheckpoint(const QString& gate, const char* command,
-                                 const QByteArray& heldList);
+                                 const QByteArray& heldList, double timeoutSeconds);
 
 // Asks on the terminal whether the next wave may start; only "y" or "yes"
 // lets it. Throws CommandError when there is no terminal to ask on.

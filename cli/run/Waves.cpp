@@ -30,6 +30,18 @@ WaveStep ParseStep(const QByteArray& text) {
     return parsed;
 }
 
+// Whether step reaches further than before in a run of some size: a count
+// beyond a smaller count, a percentage beyond a smaller one, a percentage
+// beyond any count (in a large run), a count of 2 or more beyond a percentage
+// below 100% (in a small run). Nothing reaches beyond 100%, and a percentage
+// always reaches at least one device.
+bool Grows(const WaveStep& before, const WaveStep& step) {
+    if (before.percent == step.percent) {
+        return step.reach > before.reach;
+    }
+    return step.percent || (before.reach < 100 && step.reach > 1);
+}
+
 }  // namespace
 
 std::vector<WaveStep> ParseWaves(const QByteArray& text) {
@@ -37,8 +49,10 @@ std::vector<WaveStep> ParseWaves(const QByteArray& text) {
     for (const QByteArray& part : text.split(',')) {
         const WaveStep step = ParseStep(part);
         for (const WaveStep& before : steps) {
-            if (before.percent == step.percent && before.reach > step.reach) {
-                throw UsageError{"--waves must not shrink: " + QString::fromLocal8Bit(text)};
+            if (!Grows(before, step)) {
+                throw UsageError{"--waves: each step must reach further than the steps before it, "
+                                 "in " +
+                                 QString::fromLocal8Bit(text)};
             }
         }
         steps.push_back(step);

@@ -14,7 +14,8 @@ struct WaveStep {
 };
 
 // Throws UsageError for anything but counts from 1 and percentages above 0 up
-// to 100, each of them no smaller than the one of its kind before it.
+// to 100, each of them reaching further than every step before it in a run of
+// some size (so "1,1", "100%,1" and "10%,1" are refused).
 std::vector<WaveStep> ParseWaves(const QByteArray& text);
 
 // Where each wave ends (an index past its last device) over `devices`

@@ -157,6 +157,37 @@ TEST_F(BackupHistory, AFolderWithOtherFilesIsRefusedBeforeAnyDevice) {
               QStringList{"notes.txt"});
 }
 
+// An operator's own repository is not a history: nothing of it is committed,
+// written or configured. In the tool's own history, what the operator staged
+// stays out of the commits, which hold the books alone.
+TEST_F(BackupHistory, OnlyTheBooksEverReachACommit) {
+    const QString project = dir.filePath("project");
+    ASSERT_TRUE(WriteFile(project + "/notes.txt", "mine"));
+    Git(project, {"init", "-q"});
+    Git(project, {"add", "notes.txt"});
+    ASSERT_TRUE(WriteFile(project + "/staged.txt", "not yet committed"));
+    Git(project, {"add", "staged.txt"});
+    const QByteArray config = ReadFile(project + "/.git/config");
+    const Finished refused = RunCtl({"backup", List(), "--to", project, "--git"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.err.contains("holds other files than address books"))
+        << refused.err.constData();
+    EXPECT_EQ(ReadFile(project + "/.git/config"), config);
+    EXPECT_FALSE(QFile::exists(project + "/.gitattributes"));
+    EXPECT_EQ(Git(project, {"diff", "--cached", "--name-only"}), "notes.txt\nstaged.txt");
+
+    const QString history = dir.filePath("history");
+    ASSERT_EQ(RunCtl({"backup", List(), "--to", history, "--git"}).status, 0);
+    ASSERT_TRUE(WriteFile(history + "/staged.txt", "the operator's"));
+    Git(history, {"add", "staged.txt"});
+    SetBook(2, Book(2, {{"10.1.0.9", 1720, "900"}}));
+    const Finished second = RunCtl({"backup", List(), "--to", history, "--git", "--json"});
+    ASSERT_EQ(second.status, 0) << second.err.constData();
+    EXPECT_EQ(Json(second)["changed"].toArray(), QJsonArray{"127.0.5.2"});
+    EXPECT_EQ(Git(history, {"ls-tree", "--name-only", "HEAD"}),
+              ".gitattributes\n127.0.5.2.cpe\n127.0.5.3.cpe\n127.0.5.4.cpe\n127.0.5.5.cpe");
+}
+
 namespace {
 
 class BookDiff : public ::testing::Test {

@@ -19,9 +19,14 @@ Finished RunCtl(const QStringList& arguments, const CtlRun& how) {
     }
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(how.workingDirectory);
+    if (!how.inputFile.isEmpty()) {
+        process.setStandardInputFile(how.inputFile);
+    }
     process.start(VARNELCTL, arguments);
-    process.write(how.input);
-    process.closeWriteChannel();
+    if (how.inputFile.isEmpty()) {
+        process.write(how.input);
+        process.closeWriteChannel();
+    }
     process.waitForFinished(120000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardOutput(), process.readAllStandardError()};

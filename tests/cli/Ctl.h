@@ -20,6 +20,7 @@ struct CtlRun {
     QByteArray password = "admin";  // as $VARNEL_PASSWORD; unset when empty
     QString workingDirectory;
     QByteArray input;  // standard input
+    QString inputFile;  // or the file standard input reads, such as /dev/zero
 };
 
 Finished RunCtl(const QStringList& arguments, const CtlRun& how = {});
@@ -37,6 +38,11 @@ inline CtlRun InFolder(const QString& folder) {
 inline CtlRun WithInput(const QByteArray& input) {
     CtlRun how;
     how.input = input;
+    return how;
+}
+inline CtlRun WithInputFrom(const QString& file) {
+    CtlRun how;
+    how.inputFile = file;
     return how;
 }
 

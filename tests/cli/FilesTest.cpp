@@ -1,7 +1,11 @@
 // devices and addressbook: the commands that work on files only.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -206,4 +210,67 @@ TEST_F(CtlFiles, TextFromFilesCannotDriveTheTerminal) {
 
     SaveDeviceList(dir.filePath("evil.vgl"), {{"10.0.0.1\x1b[2J", "\x1b]0;x\x07", ""}});
     EXPECT_FALSE(RunOnTerminal({"devices", dir.filePath("evil.vgl")}).shown.contains('\x1b'));
+}
+
+// Endless input stops at what a file of its kind can hold, and a path that is
+// not a regular file is never opened, not even by the list lock: a writer
+// waiting on a named pipe would be let through by any open for reading.
+TEST_F(CtlFiles, ReadsAreBoundedAndOnlyRegularFilesAreOpened) {
+    for (const QStringList& endless : {QStringList{"check", "-", "--no-ping"},
+                                       QStringList{"addressbook", "-", "show"},
+                                       QStringList{"devices", dir.filePath("l.vgl"), "import", "-"}}) {
+        const Finished run = RunCtl(endless, WithInputFrom("/dev/zero"));
+        EXPECT_EQ(run.status, 2) << endless.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains("larger than any file of its kind")) << run.err.constData();
+    }
+
+    const QString list = WriteList(dir.filePath("list.vgl"), {"127.0.9.1"});
+    const QString pipe = dir.filePath("pipe.vgl");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        ::open(QFile::encodeName(pipe).constData(), O_WRONLY);  // waits for a reader
+        _exit(0);
+    }
+    for (const QStringList& run :
+         {QStringList{"check", pipe, "--no-ping"}, QStringList{"devices", pipe, "list"},
+          QStringList{"devices", pipe, "add", "127.0.9.4", "--user", "u"},
+          QStringList{"upgrade", list, "--address-book", pipe},
+          QStringList{"devices", list, "add", "127.0.9.5", "--user", "u", "--password-file",
+                      pipe}}) {
+        const Finished refused = RunCtl(run);
+        EXPECT_EQ(refused.status, 2) << run.join(' ').toStdString();
+        EXPECT_TRUE(refused.err.contains("is not a regular file")) << refused.err.constData();
+    }
+    EXPECT_EQ(::waitpid(writer, nullptr, WNOHANG), 0) << "the pipe was opened";
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+}
+
+// Mistakes say what is wrong: a folder for a file, a CSV for a list, a list
+// for the file a download replaces.
+TEST_F(CtlFiles, MistakenFilesAreNamedForWhatTheyAre) {
+    const QString list = WriteList(dir.filePath("north.vgl"), {"127.0.9.1"});
+    const QByteArray rows = ReadFile(list);
+    ASSERT_TRUE(QDir().mkdir(dir.filePath("fw")));
+    const Finished swapped = RunCtl({"upgrade", list, "--address-book", dir.filePath("fw")});
+    EXPECT_EQ(swapped.status, 2);
+    EXPECT_TRUE(swapped.err.contains("fw is a folder, where a file is expected"))
+        << swapped.err.constData();
+
+    const QString csv = dir.filePath("north.csv");
+    ASSERT_TRUE(WriteFile(csv, "address,user,password\n"));
+    const Finished notAList = RunCtl({"check", csv, "--no-ping"});
+    EXPECT_EQ(notAList.status, 2);
+    EXPECT_TRUE(notAList.err.contains("is not a device list")) << notAList.err.constData();
+
+    const Finished download = RunCtl({"download", "127.0.9.1", "--user", "a", "-o", list});
+    EXPECT_EQ(download.status, 2);
+    EXPECT_TRUE(download.err.contains("exists and is not an address book"))
+        << download.err.constData();
+    EXPECT_NE(RunCtl({"download", "127.0.9.1", "--user", "a", "-o", list, "--force", "--no-ping",
+                      "--device-timeout", "2"})
+                  .status,
+              2);
+    EXPECT_EQ(ReadFile(list), rows);
 }

@@ -2,10 +2,13 @@
 // 127.0.4.20 to .22.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "Ctl.h"
 #include "support/SimDevices.h"
@@ -80,4 +83,45 @@ TEST_F(WaveCheckpoint, TheTerminalIsAskedAndANoHalts) {
     EXPECT_EQ(noTerminal.status, 2) << noTerminal.err.constData();
     EXPECT_TRUE(noTerminal.err.contains("--wave-gate - asks on the terminal, and there is none"));
     EXPECT_EQ(RunCtl({"upgrade", list, "--firmware", firmware, "--wave-gate", "true"}).status, 2);
+}
+
+// A gate that does not end in time halts the run, and its stop reaches what
+// the shell started too: the whole process group ends.
+TEST_F(WaveCheckpoint, AGatePastItsTimeLimitEndsWithItsProcessGroup) {
+    const QString started = dir.filePath("started");
+    QStringList upgrade = Upgrade("sleep 300 & echo $! > '" + started + "'; wait");
+    upgrade << "--wave-gate-timeout" << "1";
+    const Finished run = RunCtl(upgrade);
+    EXPECT_EQ(run.status, 1) << run.err.constData();
+    const QJsonArray results = Devices(run);
+    EXPECT_EQ(Results(results), (QStringList{"done", "not-reached", "not-reached"}));
+    EXPECT_EQ(results[1].toObject()["reason"].toString(), "halted");
+    EXPECT_TRUE(QJsonDocument::fromJson(run.out).object()["halted"].toString().startsWith(
+        "the wave gate after wave 1 took longer than 1 s"))
+        << run.out.constData();
+    const QByteArray sleeper = ReadFile(started).trimmed();
+    ASSERT_GT(sleeper.toInt(), 0);
+    // Ended, or ended and not yet reaped by whoever inherited it.
+    const QByteArray stat = ReadFile("/proc/" + sleeper + "/stat");
+    EXPECT_TRUE(stat == "<missing>" || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z")
+        << "the gate's own child outlived the stop: " << stat.constData();
+}
+
+// SIGTERM while the gate runs: the devices not started end not-reached with
+// the reason aborted, not halted.
+TEST_F(WaveCheckpoint, SigtermDuringTheGateAbortsTheDevicesNotStarted) {
+    const QString started = dir.filePath("started");
+    QProcess run;
+    run.start(VARNELCTL, Upgrade("touch '" + started + "'; sleep 300"));
+    for (int i = 0; i < 600 && !QFile::exists(started); ++i) {
+        QThread::msleep(50);
+    }
+    ASSERT_TRUE(QFile::exists(started));
+    ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
+    ASSERT_TRUE(run.waitForFinished(30000));
+    EXPECT_EQ(run.exitStatus(), QProcess::CrashExit);
+    const QJsonArray results =
+        QJsonDocument::fromJson(run.readAllStandardOutput()).object()["devices"].toArray();
+    EXPECT_EQ(Results(results), (QStringList{"done", "not-reached", "not-reached"}));
+    EXPECT_EQ(results[2].toObject()["reason"].toString(), "aborted");
 }

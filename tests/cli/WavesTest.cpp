@@ -27,6 +27,7 @@ TEST(Waves, EachStepReachesFurtherIntoTheDevices) {
         {"1,10%", 0, {}},             // nothing to do
         {"12.5%,100%", 8, {1, 8}},    // an eighth of eight is one
         {"3,10%,100%", 20, {3, 20}},  // a step behind the one before adds nobody
+        {"10%,5,100%", 20, {2, 5, 20}},  // a count beyond a percentage, in a small run
         {" 1 , 100% ", 4, {1, 4}},    // blanks around steps
     };
     for (const Case& c : cases) {
@@ -36,7 +37,8 @@ TEST(Waves, EachStepReachesFurtherIntoTheDevices) {
 
 TEST(Waves, BadSpecsAreRefused) {
     for (const char* steps : {"", "0", "-1", "1,,100%", "0%", "101%", "ten", "1.5", "5%%", "nan%",
-                              "inf%", "10,5", "50%,10%"}) {
+                              "inf%", "10,5", "50%,10%", "1,1,1", "10%,10%", "100%,1",
+                              "100%,5", "10%,1", "1,10%,1"}) {
         EXPECT_THROW(ParseWaves(steps), UsageError) << steps;
     }
 }

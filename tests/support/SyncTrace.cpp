@@ -1,5 +1,5 @@
 // Loaded with LD_PRELOAD: writes a line to the file $SYNC_TRACE for every
-// fsync ("fsync INODE") and rename ("rename INODE", the inode of the file
+// fsync ("fsync INODE") and renameat ("rename INODE", the inode of the file
 // that takes the new name), so that a test sees their order.
 
 #include <dlfcn.h>
@@ -38,12 +38,12 @@ extern "C" int fsync(int fd) {
     return real(fd);
 }
 
-extern "C" int rename(const char* from, const char* to) {
-    static const auto real =
-        reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    static const auto real = reinterpret_cast<int (*)(int, const char*, int, const char*)>(
+        dlsym(RTLD_NEXT, "renameat"));
     struct stat info {};
-    if (::lstat(from, &info) == 0) {
+    if (::fstatat(fromFolder, from, &info, AT_SYMLINK_NOFOLLOW) == 0) {
         Trace("rename", info.st_ino);
     }
-    return real(from, to);
+    return real(fromFolder, from, toFolder, to);
 }
