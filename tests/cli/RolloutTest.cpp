@@ -17,6 +17,7 @@
 #include "Ctl.h"
 #include "addressbook/AddressBookFile.h"
 #include "support/DeviceTree.h"
+#include "support/EditorBook.h"
 #include "support/SimDevices.h"
 #include "support/TestFiles.h"
 #include "upgrade/DeviceList.h"
@@ -24,14 +25,6 @@
 namespace {
 
 // A key of every device in a run's JSON document, as text.
-// An address book as the editor writes it.
-QByteArray EditorBook() {
-    AddressBook book;
-    book.gatewayAddress = {10, 0, 0, 1};
-    book.records = {{"10.0.0.2", 5060, "123"}};
-    return EncodeAddressBook(book);
-}
-
 QStringList Field(const QJsonArray& devices, const char* key) {
     QStringList values;
     for (const auto& device : devices) {

@@ -14,6 +14,7 @@
 
 #include "Ctl.h"
 #include "addressbook/AddressBookFile.h"
+#include "support/EditorBook.h"
 #include "support/SimDevices.h"
 #include "support/TestFiles.h"
 #include "upgrade/DeviceList.h"
@@ -49,15 +50,6 @@ protected:
     QString firmware;
 };
 SimDevices* Ctl::devices = nullptr;
-
-// A whole address book whose header holds the text.
-// An address book as the editor writes it, told apart by text.
-QByteArray Book(const char* text) {
-    AddressBook book;
-    book.gatewayAddress = {10, 0, 0, 1};
-    book.records = {{"10.0.0.2", 5060, text}};
-    return EncodeAddressBook(book);
-}
 
 }  // namespace
 
@@ -134,7 +126,7 @@ TEST_F(Ctl, VerifyCatchesATruncatingDevice) {
 
 TEST_F(Ctl, BackupSavesEveryBookAndNamesTheFailures) {
     for (const char* address : {"127.0.2.2", "127.0.2.3"}) {
-        ASSERT_TRUE(WriteFile(devices->Path(address, "RFA/Addrbook.cpe"), Book(address)));
+        ASSERT_TRUE(WriteFile(devices->Path(address, "RFA/Addrbook.cpe"), EditorBook(address)));
     }
     const QString list = List({"127.0.2.2", "127.0.2.3", "127.0.2.4"});
     const QString folder = dir.filePath("backup");
@@ -142,16 +134,16 @@ TEST_F(Ctl, BackupSavesEveryBookAndNamesTheFailures) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.contains("not done: 127.0.2.4")) << run.out.constData();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"127.0.2.2.cpe", "127.0.2.3.cpe"}));
-    EXPECT_EQ(ReadFile(folder + "/127.0.2.3.cpe"), Book("127.0.2.3"));
+    EXPECT_EQ(ReadFile(folder + "/127.0.2.3.cpe"), EditorBook("127.0.2.3"));
 
     const QString single = dir.filePath("single.cpe");
     EXPECT_EQ(RunCtl({"download", "127.0.2.2", "-o", single, "--user", "admin"}).status, 0);
-    EXPECT_EQ(ReadFile(single), Book("127.0.2.2"));
+    EXPECT_EQ(ReadFile(single), EditorBook("127.0.2.2"));
     EXPECT_EQ(
         RunCtl({"download", "127.0.2.2", "-o", single, "--user", "admin"}, WithPassword("wrong"))
             .status,
         1);
-    EXPECT_EQ(ReadFile(single), Book("127.0.2.2"));
+    EXPECT_EQ(ReadFile(single), EditorBook("127.0.2.2"));
 }
 
 // In a network namespace of its own whose loopback is down, nothing answers.
@@ -205,10 +197,10 @@ TEST_F(Ctl, BadInputsAndOutputsAreRefusedBeforeAnyDeviceIsContacted) {
 }
 
 TEST_F(Ctl, StandardInputAndOutput) {
-    ASSERT_TRUE(WriteFile(devices->Path("127.0.2.2", "RFA/Addrbook.cpe"), Book("the book")));
+    ASSERT_TRUE(WriteFile(devices->Path("127.0.2.2", "RFA/Addrbook.cpe"), EditorBook("the book")));
     const Finished download = RunCtl({"download", "127.0.2.2", "--user", "admin", "-o", "-", "-q"});
     EXPECT_EQ(download.status, 0) << download.err.constData();
-    EXPECT_EQ(download.out, Book("the book"));
+    EXPECT_EQ(download.out, EditorBook("the book"));
 
     const QByteArray list = ReadFile(List({"127.0.2.2", "127.0.2.3"}));
     const Finished check = RunCtl({"check", "-", "--report", "-"}, WithInput(list));
@@ -220,9 +212,10 @@ TEST_F(Ctl, StandardInputAndOutput) {
 
     const Finished upgrade =
         RunCtl({"upgrade", List({"127.0.2.2"}), "--address-book", "-", "--json"},
-               WithInput(Book("a book from a pipe")));
+               WithInput(EditorBook("a book from a pipe")));
     EXPECT_EQ(Results(Devices(upgrade)), QStringList{"done"}) << upgrade.err.constData();
-    EXPECT_EQ(ReadFile(devices->Path("127.0.2.2", "RFA/Addrbook.cpe")), Book("a book from a pipe"));
+    EXPECT_EQ(ReadFile(devices->Path("127.0.2.2", "RFA/Addrbook.cpe")),
+              EditorBook("a book from a pipe"));
     const Finished twice = RunCtl({"upgrade", "-", "--address-book", "-"}, WithInput(list));
     EXPECT_EQ(twice.status, 2);
     EXPECT_TRUE(twice.err.contains("standard input (-) can be read only once"));
@@ -263,7 +256,7 @@ TEST_F(Ctl, ProgressOnATerminalOnlyAndAsMuchAsAsked) {
             << verbose.err.constData();
     }
     const QString book = dir.filePath("book.cpe");
-    ASSERT_TRUE(WriteFile(book, QByteArray(13770, 'b')));
+    ASSERT_TRUE(WriteFile(book, EditorBook()));
     const Finished sentBook = RunCtl({"upgrade", list, "--address-book", book, "-v"});
     EXPECT_TRUE(sentBook.err.contains("row 1 127.0.2.8: sent /RFA/Addrbook.cpe (13770 bytes)\n"))
         << sentBook.err.constData();

@@ -13,19 +13,13 @@
 #include "Ctl.h"
 #include "addressbook/AddressBookFile.h"
 #include "support/DeviceTree.h"
+#include "support/EditorBook.h"
 #include "support/SimDevices.h"
 #include "support/TestFiles.h"
 #include "upgrade/CountedString.h"
 #include "upgrade/DeviceList.h"
 
 namespace {
-
-QByteArray WholeBook() {
-    AddressBook book;
-    book.gatewayAddress = {10, 0, 0, 1};
-    book.records = {{"10.0.0.2", 5060, "123"}};
-    return EncodeAddressBook(book);
-}
 
 class Safety : public ::testing::Test {
 protected:
@@ -80,7 +74,7 @@ TEST_F(Safety, ADamagedAddressBookContactsNoDevice) {
     SimDevices devices({"127.0.8.2"});
     ASSERT_TRUE(devices.ready());
     const QString list = WriteList(dir.filePath("list.vgl"), {"127.0.8.2"});
-    const QByteArray whole = WholeBook();
+    const QByteArray whole = EditorBook();
     const struct {
         const char* name;
         QByteArray data;
@@ -88,7 +82,7 @@ TEST_F(Safety, ADamagedAddressBookContactsNoDevice) {
     } damaged[] = {
         {"empty", {}, "0 bytes"},
         {"stub", QByteArray(100, 'x'), "100 bytes"},
-        {"doubled", whole + whole, "27540 bytes"},
+        {"doubled", whole + whole, "larger than any file of its kind"},
         {"no header", QByteArray(54, '\0') + whole.mid(54), "header block is empty"},
     };
     for (const auto& book : damaged) {
@@ -111,13 +105,14 @@ TEST_F(Safety, DownloadAndBackupKeepOnlyWholeAddressBooks) {
     SimDevices devices({"127.0.8.2", "127.0.8.3"});
     ASSERT_TRUE(devices.ready());
     ASSERT_TRUE(WriteFile(devices.Path("127.0.8.2", "RFA/Addrbook.cpe"), "not a book"));
-    ASSERT_TRUE(WriteFile(devices.Path("127.0.8.3", "RFA/Addrbook.cpe"), WholeBook()));
-    const QString kept = Write("kept.cpe", "the earlier file");
+    ASSERT_TRUE(WriteFile(devices.Path("127.0.8.3", "RFA/Addrbook.cpe"), EditorBook()));
+    const QByteArray earlier = EditorBook("earlier");
+    const QString kept = Write("kept.cpe", earlier);
     const Finished download =
         RunCtl({"download", "127.0.8.2", "-o", kept, "--user", "admin", "--json"});
     EXPECT_EQ(download.status, 1);
     EXPECT_EQ(Devices(download)[0].toObject()["reason"].toString(), "not-an-address-book");
-    EXPECT_EQ(ReadFile(kept), "the earlier file");
+    EXPECT_EQ(ReadFile(kept), earlier);
     // The longest reason keeps the table's columns in place.
     ExpectColumnsAligned(RunCtl({"download", "127.0.8.2", "-o", kept, "--user", "admin"}).out);
 
@@ -129,7 +124,7 @@ TEST_F(Safety, DownloadAndBackupKeepOnlyWholeAddressBooks) {
     EXPECT_EQ(backup.status, 1);
     EXPECT_EQ(Results(Devices(backup)), (QStringList{"ftp-failed", "done"}));
     EXPECT_EQ(ReadFile(folder + "/127.0.8.2.cpe"), "yesterday");
-    EXPECT_EQ(ReadFile(folder + "/127.0.8.3.cpe"), WholeBook());
+    EXPECT_EQ(ReadFile(folder + "/127.0.8.3.cpe"), EditorBook());
 }
 
 TEST_F(Safety, UpperCaseFoldersReachTheDevicesOwnSpelling) {
@@ -264,7 +259,7 @@ TEST_F(Safety, DamagedDeviceListsAreRefused) {
 
 TEST_F(Safety, ImportsThatWouldDestroyDataChangeNothing) {
     const QString list = WriteList(dir.filePath("list.vgl"), {"10.0.0.1"});
-    const QString book = Write("book.cpe", WholeBook());
+    const QString book = Write("book.cpe", EditorBook());
     const QByteArray savedList = ReadFile(list);
     const struct {
         const char* name;
@@ -306,7 +301,7 @@ TEST_F(Safety, ImportsThatWouldDestroyDataChangeNothing) {
         EXPECT_EQ(run.status, 2);
         EXPECT_TRUE(run.err.contains(c.says)) << run.err.constData();
         EXPECT_EQ(ReadFile(list), savedList);
-        EXPECT_EQ(ReadFile(book), WholeBook());
+        EXPECT_EQ(ReadFile(book), EditorBook());
     }
 }
 
@@ -355,7 +350,7 @@ TEST_F(Safety, ALoginTextCannotCarryFtpCommands) {
     }
     // A list written by another program with the commands in its password.
     ASSERT_TRUE(WriteFile(list, EncodeDeviceList({{"127.0.8.2", "admin", injected}})));
-    const QString book = Write("book.cpe", WholeBook());
+    const QString book = Write("book.cpe", EditorBook());
     const QList<QStringList> runs = {
         {"check", list, "--no-ping"},
         {"upgrade", list, "--address-book", book, "--dry-run"},

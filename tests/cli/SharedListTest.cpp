@@ -16,6 +16,7 @@
 
 #include "Ctl.h"
 #include "addressbook/AddressBookFile.h"
+#include "support/EditorBook.h"
 #include "support/LocalUser.h"
 #include "support/TestFiles.h"
 #include "upgrade/DeviceList.h"
@@ -93,9 +94,9 @@ TEST_F(SharedList, ARunWaitsForTheRunThatHoldsItsList) {
     }
     EXPECT_EQ(RunCtl({"devices", list, "list"}).status, 0);
     ::close(reader);
-    ASSERT_EQ(::flock(fd = ::open(QFile::encodeName(list).constData(), O_RDONLY | O_CLOEXEC),
-                      LOCK_EX),
-              0);
+    ASSERT_EQ(
+        ::flock(fd = ::open(QFile::encodeName(list).constData(), O_RDONLY | O_CLOEXEC), LOCK_EX),
+        0);
 
     auto waiting = StartCtl({"devices", list, "remove", "1", "--wait-lock", "30"});
     ASSERT_TRUE(waiting->waitForStarted());
@@ -168,24 +169,24 @@ TEST_F(PlantedFiles, ALinkOnTheWayPlantedByAnotherUserIsNotFollowed) {
     ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), other.uid(), 0), 0);
     const QString nightly = shared + "/nightly";
     ASSERT_EQ(other.Do([&] {
-                  return ::symlink(QFile::encodeName(theirs).constData(),
-                                   QFile::encodeName(nightly).constData()) == 0;
-              }),
+        return ::symlink(QFile::encodeName(theirs).constData(),
+                         QFile::encodeName(nightly).constData()) == 0;
+    }),
               0);
     const QStringList names{"run.csv", "north.vgl", "book.cpe", "j.jsonl"};
     ASSERT_EQ(other.Do([&] {
-                  for (const QString& name : names) {
-                      if (::symlink(QFile::encodeName(victim).constData(),
-                                    QFile::encodeName(theirs + "/" + name).constData()) != 0) {
-                          return false;
-                      }
-                  }
-                  return true;
-              }),
+        for (const QString& name : names) {
+            if (::symlink(QFile::encodeName(victim).constData(),
+                          QFile::encodeName(theirs + "/" + name).constData()) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }),
               0);
     const QString list = WriteList(dir.filePath("list.vgl"), {"127.0.9.1"});
     const QString book = dir.filePath("book.cpe");
-    ASSERT_TRUE(WriteFile(book, QByteArray(13770, 'b')));
+    ASSERT_TRUE(WriteFile(book, EditorBook()));
     const QByteArray rows = "address,user,password\n127.0.9.2,a,b\n";
     const QByteArray records = "kind,address,port,telephone\ngateway,10.0.0.1,1720,\n";
     // A list is read before it is saved, so the save of a list through the
@@ -218,9 +219,9 @@ TEST_F(PlantedFiles, AFileAnotherUserPlantedInASharedFolderIsNotWritten) {
     const QString plantedList = shared + "/planted.vgl";
     const QByteArray plantedRows = ReadFile(list);
     ASSERT_EQ(other.Do([&] {
-                  return WriteFile(shared + "/north.csv", "") && WriteFile(shared + "/j.jsonl", "") &&
-                         WriteFile(plantedList, plantedRows);
-              }),
+        return WriteFile(shared + "/north.csv", "") && WriteFile(shared + "/j.jsonl", "") &&
+               WriteFile(plantedList, plantedRows);
+    }),
               0);
     for (const QStringList& write :
          {QStringList{"devices", list, "export", shared + "/north.csv"},

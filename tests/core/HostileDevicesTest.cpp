@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "addressbook/AddressBookFile.h"
+#include "support/EditorBook.h"
 #include "support/RecordingProgress.h"
 #include "support/SimDevices.h"
 #include "support/TestFiles.h"
@@ -30,13 +31,6 @@ namespace {
 const DeviceEntry kLate{"127.0.0.50", "admin", "admin"};
 const DeviceEntry kOversending{"127.0.0.51", "admin", "admin"};
 const DeviceEntry kErased{"127.0.0.52", "admin", "admin"};
-
-QByteArray WholeBook(uint8_t gateway = 1) {
-    AddressBook book;
-    book.gatewayAddress = {10, 0, 0, gateway};
-    book.records = {{"10.0.0.2", 5060, "123"}};
-    return EncodeAddressBook(book);
-}
 
 // The inodes of this process's sockets.
 std::set<QByteArray> OwnSockets() {
@@ -107,7 +101,7 @@ private:
             ::bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) == 0 &&
             ::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0;
         if (connected) {
-            const QByteArray forged = WholeBook(66);
+            const QByteArray forged = EditorBook("123", 66);
             (void)!::send(fd, forged.constData(), static_cast<size_t>(forged.size()), MSG_NOSIGNAL);
         }
         ::close(fd);
@@ -137,7 +131,7 @@ protected:
     }
 
     static SimDevices* devices;
-    const QByteArray book = WholeBook();
+    const QByteArray book = EditorBook();
     QTemporaryDir local;
     const QString saved = local.filePath("Addrbook.cpe");
     RecordingProgress progress;

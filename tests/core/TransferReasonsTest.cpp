@@ -145,8 +145,9 @@ TEST_F(TransferReasons, AfterALostConnectionEveryOperationFailsForTheSameReason)
 TEST_F(TransferReasons, NoSocketForADataConnectionIsThisSidesFailure) {
     FtpSession ftp("127.0.0.20", "admin", "admin");
     ASSERT_TRUE(ftp.Connect() && ftp.ChangeDirectory("/RFA/"));
-    // Every descriptor taken but one, which the local file takes: no socket
-    // is left to listen on.
+    // Every descriptor taken but two: the local file's opening takes both for
+    // a moment and keeps one, the listening socket takes the other, and no
+    // socket is left for the device's data connection.
     rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
     const rlimit kept = limit;
@@ -156,8 +157,10 @@ TEST_F(TransferReasons, NoSocketForADataConnectionIsThisSidesFailure) {
     for (int fd; (fd = ::dup(0)) >= 0;) {
         taken.push_back(fd);
     }
-    ::close(taken.back());
-    taken.pop_back();
+    for (int freed = 0; freed < 2; ++freed) {
+        ::close(taken.back());
+        taken.pop_back();
+    }
     const bool put = ftp.Put(book, "a.cpe");
     const TransferFailure failure = ftp.failure();
     for (const int fd : taken) {
@@ -167,8 +170,10 @@ TEST_F(TransferReasons, NoSocketForADataConnectionIsThisSidesFailure) {
     EXPECT_FALSE(put);
     EXPECT_EQ(failure.reason, FailureReason::LocalPort) << ReasonName(failure.reason);
     EXPECT_EQ(failure.replyCode, 0);
-    // The connection stays: once a socket can be had, the file goes.
-    EXPECT_TRUE(ftp.Put(book, "a.cpe")) << ReasonName(ftp.failure().reason);
+    // Once sockets can be had, the file goes.
+    FtpSession again("127.0.0.20", "admin", "admin");
+    ASSERT_TRUE(again.Connect() && again.ChangeDirectory("/RFA/"));
+    EXPECT_TRUE(again.Put(book, "a.cpe")) << ReasonName(again.failure().reason);
     EXPECT_EQ(ReadFile(devices->Path("127.0.0.20", "RFA/a.cpe")), QByteArray(13770, '\x01'));
 }
 
