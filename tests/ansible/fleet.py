@@ -11,6 +11,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[2]
@@ -75,8 +76,17 @@ def device_list(path, addresses):
 
 
 def address_book(text):
-    """A whole address book (13,770 bytes) whose header block starts with text."""
-    return text.ljust(13770, b"\0")
+    """An address book as the editor writes it, made by varnelctl: gateway
+    10.0.0.1 and one record whose telephone text is text."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "book.cpe")
+        records = "kind,address,port,telephone\ngateway,10.0.0.1,1720,\nrecord,10.0.0.2,5060,%s\n"
+        run = subprocess.run([VARNELCTL, "addressbook", path, "import", "-"],
+                             input=(records % text.decode()).encode(), capture_output=True,
+                             timeout=60)
+        if run.returncode != 0:
+            raise RuntimeError("cannot make an address book: %s" % run.stderr.decode())
+        return Path(path).read_bytes()
 
 
 def write_files(folder, files):
