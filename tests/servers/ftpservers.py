@@ -192,6 +192,21 @@ class PureFtpd(Server):
 class BusyboxFtpd(Server):
     name = "busybox"
 
+    def configure(self):
+        # busybox's ftpd connects back from the address the system picks, on
+        # loopback 127.0.0.1, where a device with one address connects from
+        # that one. The tool takes a data connection only from the device's
+        # address, so the server's connections (made as its user once logged
+        # in) leave from its own address here, as on such a device.
+        rules = """table ip varnel-busybox {
+  chain out {
+    type nat hook postrouting priority srcnat;
+    meta skuid %s ip saddr != %s snat to %s
+  }
+}
+""" % (pwd.getpwnam(self.user).pw_uid, self.address, self.address)
+        subprocess.run(["nft", "-f", "-"], input=rules, text=True, check=True)
+
     def command(self):
         busybox = str(self.prefix / "bin/busybox")
         # tcpsvd starts one ftpd per connection; ftpd -w takes uploads and
