@@ -65,7 +65,10 @@ printf 'top\n' >"$firmware/version.txt"
 ctl upgrade 'Z:'"$work/list.vgl" --firmware 'Z:'"$firmware"
 diff -r "$firmware" "$devices/127.0.9.2/RFA" || fail "the device does not hold the firmware folder"
 pass "firmware upgrade, compared on the device"
-head -c $((255 * 54)) /dev/urandom >"$devices/127.0.9.2/RFA/Addrbook.cpe"
+# The device's address book as the editor writes it, made by varnelctl.exe.
+printf 'kind,address,port,telephone\r\ngateway,10.0.0.1,1720,\r\nrecord,10.0.0.2,5060,123\r\n' \
+  >"$work/records.csv"
+ctl addressbook 'Z:'"$devices/127.0.9.2/RFA/Addrbook.cpe" import 'Z:'"$work/records.csv"
 VARNEL_PASSWORD=admin ctl download 127.0.9.2 --user admin -o 'Z:'"$work/Addrbook.cpe"
 cmp "$devices/127.0.9.2/RFA/Addrbook.cpe" "$work/Addrbook.cpe" || fail "the download differs"
 pass "download"
