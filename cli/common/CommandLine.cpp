@@ -68,6 +68,7 @@ int Failed(const std::vector<Command>& commands, const QString& text) {
 CLI::App* AddSubcommand(CLI::App& parent, const std::string& name, const std::string& description,
                         const std::string& footer) {
     CLI::App* command = parent.add_subcommand(name, description);
+    command->allow_windows_style_options(false);  // "/x" is a path, on Windows too
     command->set_version_flag("--version", VARNEL_VERSION);
     command->allow_extras();
     command->footer(footer.empty() ? footer : footer + "\n");  // not the parent's
@@ -86,6 +87,7 @@ QString PathArgument(const std::string& word) {
 
 int RunCommandLine(CLI::App& app, const std::vector<Command>& commands, int argc, char** argv) {
     try {
+        app.allow_windows_style_options(false);
         app.parse(argc, argv);
         RefuseExtras(app);
         for (const Command& command : commands) {

@@ -57,6 +57,9 @@ ctl devices 'Z:'"$work/list.vgl" import 'Z:'"$work/list.csv" >/dev/null
 ctl check 'Z:'"$work/list.vgl" | tee "$work/check.txt"
 grep -q "127.0.9.2" "$work/check.txt" || fail "check did not list the device"
 pass "check"
+# A path from the root of the current drive (Z: here), written with forward slashes.
+ctl check "$work/list.vgl" >/dev/null || fail "check refused a path starting with /"
+pass "a path starting with /"
 firmware=$work/firmware
 mkdir -p "$firmware/Doc" "$firmware/Images"
 head -c 300000 /dev/urandom >"$firmware/Images/boot.img"
