@@ -4,6 +4,7 @@
 #include "app/CoreDumps.h"
 #include "commands/Commands.h"
 #include "common/CommandLine.h"
+#include "common/Console.h"
 #include "run/Interrupt.h"
 #include "transfer/NetworkStartup.h"
 #include "transfer/RawRights.h"
@@ -34,6 +35,7 @@ const char kFooter[] =
 
 int main(int argc, char** argv) {
     DisableCoreDumps();
+    WriteUtf8ToConsole();
     OpenIcmpSocketThenDropRawRights();
     CLI::App app(kDescription, "varnelctl");
     app.set_version_flag("--version", VARNEL_VERSION);

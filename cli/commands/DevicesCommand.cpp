@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/DottedAddress.h"
+#include "app/FieldBytes.h"
 #include "app/FileError.h"
 #include "commands/CommandSupport.h"
 #include "commands/Commands.h"
@@ -82,6 +83,9 @@ QByteArray NewPassword(const DevicesOptions& options, const QByteArray& address)
         password = AskPassword("Password for " + address + ": ");
         if (!password && Interrupted()) {
             throw CommandError{"no device changed"};
+        }
+        if (password) {
+            password = EnteredBytes(*password);
         }
     }
     if (!password) {
@@ -172,7 +176,7 @@ int Set(const DevicesOptions& options, bool userGiven) {
     const Device& before = devices[static_cast<size_t>(*rows.begin() - 1)];
     Device after = before;
     if (userGiven) {
-        after.entry.userId = QByteArray::fromStdString(options.user);
+        after.entry.userId = EnteredBytes(QByteArray::fromStdString(options.user));
         if (const QString problem = UnsafeLoginText(after.entry.userId, "user");
             !problem.isEmpty()) {
             throw UsageError{problem};
@@ -207,12 +211,14 @@ std::vector<DeviceEntry> Import(const QString& csvPath) {
         if (i == 0 && row.front().toLower() == "address") {
             continue;  // the heading
         }
+        const DeviceEntry entry =
+            row.size() == 3 ? DeviceEntry{row[0], EnteredBytes(row[1]), EnteredBytes(row[2])}
+                            : DeviceEntry{};
         const QString where =
             QStringLiteral("%1, line %2: ").arg(InputName(csvPath)).arg(rows[i].line);
         if (row.size() != 3) {
             refused << where + "expected address,user,password";
-        } else if (const QString problem = UnsafeDevice({row[0], row[1], row[2]});
-                   !problem.isEmpty()) {
+        } else if (const QString problem = UnsafeDevice(entry); !problem.isEmpty()) {
             refused << where + problem;
         } else if (const auto [first, added] =
                        lineOf.emplace(ParseDottedAddress(row[0]), rows[i].line);
@@ -221,7 +227,7 @@ std::vector<DeviceEntry> Import(const QString& csvPath) {
                                    .arg(QString::fromLatin1(row[0]))
                                    .arg(first->second);
         } else {
-            entries.push_back({row[0], row[1], row[2]});
+            entries.push_back(entry);
         }
     }
     if (!refused.isEmpty()) {

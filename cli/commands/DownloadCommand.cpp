@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "addressbook/AddressBookFile.h"
+#include "app/FieldBytes.h"
 #include "app/FileError.h"
 #include "app/FileIo.h"
 #include "commands/CommandSupport.h"
@@ -46,7 +47,7 @@ void CheckReplaceable(const QString& output, bool force) {
 
 int Download(const DownloadOptions& options) {
     const DeviceEntry device{QByteArray::fromStdString(options.address),
-                             QByteArray::fromStdString(options.user),
+                             EnteredBytes(QByteArray::fromStdString(options.user)),
                              Password(options.passwordFile)};
     if (const QString problem = UnsafeDevice(device); !problem.isEmpty()) {
         throw CommandError{problem};

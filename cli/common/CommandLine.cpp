@@ -8,7 +8,7 @@
 
 void PrintError(const QString& text) {
     // Messages quote files and devices: nothing of theirs may drive the terminal.
-    std::fprintf(stderr, "varnelctl: %s\n", EscapeControls(text.toLocal8Bit(), true).constData());
+    std::fprintf(stderr, "varnelctl: %s\n", EscapeControls(text.toUtf8(), true).constData());
 }
 
 namespace {

@@ -6,11 +6,12 @@
 #include <QJsonObject>
 #include <map>
 
+#include "app/FieldBytes.h"
 #include "output/Report.h"
 
 namespace {
 
-QString Text(const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); }
+QString Text(const QByteArray& bytes) { return ShownText(bytes); }
 
 QJsonObject DeviceJson(const DeviceOutcome& result, bool dryRun, bool check) {
     QJsonObject device{{"row", result.device.row},
