@@ -10,8 +10,8 @@
 #include "commands/Commands.h"
 #include "commands/RunCommandOptions.h"
 #include "history/BackupHistory.h"
+#include "run/CommandLock.h"
 #include "run/DeviceJobs.h"
-#include "run/FileLock.h"
 
 namespace {
 
@@ -43,15 +43,15 @@ bool RecordRun(BackupHistory& history, RunResults& run) {
 }
 
 int Backup(const BackupOptions& options) {
-    const FileLock lock(PathArgument(options.list), FileLock::Mode::Exclusive,
-                        options.common.waitLock);
+    const CommandLock lock(PathArgument(options.list), FileLock::Mode::Exclusive,
+                           options.common.waitLock);
     const auto devices =
         SelectRows(ReadRunDevices(PathArgument(options.list)), options.common.only);
     const QString folder = PathArgument(options.folder);
     CheckBeforeRun(options.common.output, options.common.run);
     // A folder that cannot hold the history is refused before any device is contacted.
     const auto history = options.git ? OpenHistory(folder) : nullptr;
-    std::optional<FileLock> historyLock;
+    std::optional<CommandLock> historyLock;
     if (history) {
         historyLock.emplace(folder, FileLock::Mode::Exclusive, options.common.waitLock);
         for (const QString& lock : history->RemoveStaleLocks()) {

@@ -16,7 +16,7 @@
 #include "common/PasswordPrompt.h"
 #include "common/TerminalText.h"
 #include "output/Csv.h"
-#include "run/FileLock.h"
+#include "run/CommandLock.h"
 #include "run/Interrupt.h"
 #include "upgrade/DeviceList.h"
 
@@ -36,8 +36,8 @@ struct DevicesOptions {
     bool dryRun = false;
 };
 
-FileLock LockList(const DevicesOptions& options, FileLock::Mode mode) {
-    return FileLock(PathArgument(options.list), mode, options.waitLock);
+CommandLock LockList(const DevicesOptions& options, FileLock::Mode mode) {
+    return CommandLock(PathArgument(options.list), mode, options.waitLock);
 }
 
 std::vector<DeviceEntry> Entries(const std::vector<Device>& devices) {
@@ -98,7 +98,7 @@ QByteArray NewPassword(const DevicesOptions& options, const QByteArray& address)
 }
 
 int List(const DevicesOptions& options) {
-    const FileLock lock = LockList(options, FileLock::Mode::Shared);
+    const CommandLock lock = LockList(options, FileLock::Mode::Shared);
     const std::vector<Device> devices = ReadDevices(PathArgument(options.list));
     if (options.json) {
         std::fputs(DeviceListJson(devices).constData(), stdout);
@@ -123,11 +123,11 @@ int Add(const DevicesOptions& options) {
         throw UsageError{"not a dotted IPv4 address: " +
                          QString::fromLocal8Bit(EscapeControls(address))};
     }
-    const QByteArray user = QByteArray::fromStdString(options.user);
+    const QByteArray user = EnteredBytes(QByteArray::fromStdString(options.user));
     if (const QString problem = UnsafeLoginText(user, "user"); !problem.isEmpty()) {
         throw UsageError{problem};
     }
-    const FileLock lock = LockList(options, FileLock::Mode::Exclusive);
+    const CommandLock lock = LockList(options, FileLock::Mode::Exclusive);
     auto entries = QFile::exists(list) ? Entries(ReadDevices(list)) : std::vector<DeviceEntry>{};
     CheckOutput(list);
     const QByteArray password = NewPassword(options, address);
@@ -149,7 +149,7 @@ int Add(const DevicesOptions& options) {
 
 int Remove(const DevicesOptions& options) {
     const QString list = ListFile(options, "remove");
-    const FileLock lock = LockList(options, FileLock::Mode::Exclusive);
+    const CommandLock lock = LockList(options, FileLock::Mode::Exclusive);
     const std::vector<Device> devices = ReadDevices(list);
     const std::set<int> rows =
         ParseRows(QByteArray::fromStdString(options.rows), static_cast<int>(devices.size()));
@@ -166,7 +166,7 @@ int Remove(const DevicesOptions& options) {
 // One row's user and password changed in place; the other rows as they were.
 int Set(const DevicesOptions& options, bool userGiven) {
     const QString list = ListFile(options, "set");
-    const FileLock lock = LockList(options, FileLock::Mode::Exclusive);
+    const CommandLock lock = LockList(options, FileLock::Mode::Exclusive);
     const std::vector<Device> devices = ReadDevices(list);
     const std::set<int> rows =
         ParseRows(QByteArray::fromStdString(options.rows), static_cast<int>(devices.size()));
@@ -240,7 +240,7 @@ std::vector<DeviceEntry> Import(const QString& csvPath) {
 }
 
 int Export(const DevicesOptions& options) {
-    const FileLock lock = LockList(options, FileLock::Mode::Shared);
+    const CommandLock lock = LockList(options, FileLock::Mode::Shared);
     QByteArray csv = CsvLine({"address", "user", "password"});
     for (const Device& device : ReadDevices(PathArgument(options.list))) {
         csv += CsvLine({device.entry.ipAddress, device.entry.userId, device.entry.password});
@@ -337,7 +337,7 @@ Command AddDevicesCommand(CLI::App& app) {
                     return Set(*options, user->count() > 0);
                 }
                 if (import->parsed()) {
-                    const FileLock lock = LockList(*options, FileLock::Mode::Exclusive);
+                    const CommandLock lock = LockList(*options, FileLock::Mode::Exclusive);
                     SaveDevices(PathArgument(options->list), Import(PathArgument(options->csv)));
                     return 0;
                 }

@@ -10,13 +10,14 @@
 #include <optional>
 
 #include "addressbook/AddressBookFile.h"
+#include "app/FileIdentity.h"
 #include "commands/CommandSupport.h"
 #include "commands/Commands.h"
 #include "commands/RunCommandOptions.h"
 #include "common/CommandFiles.h"
+#include "run/CommandLock.h"
 #include "run/DeviceJobs.h"
 #include "run/DryRun.h"
-#include "run/FileLock.h"
 #include "run/Journal.h"
 #include "run/ResumeReport.h"
 #include "run/SourceDigest.h"
@@ -92,7 +93,7 @@ Rollout RolloutFrom(const UpgradeOptions& options) {
 
 // What --wave-gate asks between waves, if given; the command may read the
 // list that the run holds.
-WaveCheckpoint WaveGateOf(const UpgradeOptions& options, const FileLock& list) {
+WaveCheckpoint WaveGateOf(const UpgradeOptions& options, const CommandLock& list) {
     if (options.waveGate.empty()) {
         return {};
     }
@@ -168,9 +169,9 @@ int Upgrade(const UpgradeOptions& options) {
         throw UsageError{"upgrade takes either --firmware DIR or --address-book FILE"};
     }
     Rollout rollout = RolloutFrom(options);
-    const FileLock lock(PathArgument(options.list),
-                        options.dryRun ? FileLock::Mode::Shared : FileLock::Mode::Exclusive,
-                        options.common.waitLock);
+    const CommandLock lock(PathArgument(options.list),
+                           options.dryRun ? FileLock::Mode::Shared : FileLock::Mode::Exclusive,
+                           options.common.waitLock);
     rollout.betweenWaves = WaveGateOf(options, lock);
     const auto listed = ReadRunDevices(PathArgument(options.list));
     QTemporaryDir copy;
