@@ -52,6 +52,12 @@ QString JournalListName(const UpgradeOptions& options) {
     return IsStandardStream(list) ? InputName(list) : QFileInfo(list).absoluteFilePath();
 }
 
+// The list's FileIdentity, which the journal keeps beside its name.
+QByteArray JournalListId(const UpgradeOptions& options) {
+    const QString list = PathArgument(options.list);
+    return IsStandardStream(list) ? QByteArray() : FileIdentity(list);
+}
+
 // The devices of the list that the run works on; digest: what it sends
 // (SourceDigest), held against a journal resumed.
 std::vector<Device> ChosenDevices(const UpgradeOptions& options, const std::vector<Device>& devices,
@@ -63,9 +69,9 @@ std::vector<Device> ChosenDevices(const UpgradeOptions& options, const std::vect
         throw UsageError{"--resume takes its rows from the report: it cannot go with --only"};
     }
     const QString report = PathArgument(options.resume);
-    auto again =
-        ResumeDevices(devices, ReadRunRecord(report, {KindOf(options), JournalListName(options),
-                                                      QString::fromLatin1(digest)}));
+    auto again = ResumeDevices(
+        devices, ReadRunRecord(report, {KindOf(options), JournalListName(options),
+                                        QString::fromLatin1(digest), JournalListId(options)}));
     if (again.empty()) {
         PrintError("every device of " + InputName(report) +
                    " ended done or current: nothing to resume");
@@ -115,8 +121,9 @@ std::unique_ptr<Journal> OpenJournal(const UpgradeOptions& options, const QByteA
     }
     auto journal = std::make_unique<Journal>(path);
     rollout.ended = [journal = journal.get(), list = JournalListName(options),
-                     kind = KindOf(options), digest](const DeviceOutcome& result) {
-        journal->Append(JournalEntry("upgrade", kind, list, digest, result));
+                     listId = JournalListId(options), kind = KindOf(options),
+                     digest](const DeviceOutcome& result) {
+        journal->Append(JournalEntry("upgrade", kind, list, listId, digest, result));
     };
     return journal;
 }
@@ -265,7 +272,8 @@ Command AddUpgradeCommand(CLI::App& app) {
             "an earlier run's CSV report or JSON document, refusing a report whose rows\n"
             "are not the list's (another list, or addresses changed since). After a kill or\n"
             "a power cut it takes the run's journal: each device's last line for this list\n"
-            "and this firmware or book counts, and devices without one are redone. A\n"
+            "and this firmware or book counts, and devices without one are redone; the list\n"
+            "is known by its file, however its path is spelled (letter case, drive or UNC). A\n"
             "report or journal of another command, of the other kind of upgrade (--firmware,\n"
             "--address-book) or of an unknown version is refused. --journal FILE appends a\n"
             "JSON line per device as it ends, without passwords, shared safely by runs at\n"
