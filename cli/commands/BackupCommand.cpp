@@ -92,8 +92,8 @@ Command AddBackupCommand(CLI::App& app) {
                   "device's changes, and 'varnelctl addressbook diff ADDRESS@HEAD~1 ADDRESS@HEAD\n"
                   "--history DIR' shows one of them.\n"
                   "\n"
-                  "Example, nightly from cron:\n"
-                  "  varnelctl backup north.vgl --to /srv/varnel/north --git"));
+                  "Example, nightly from {CRON}:\n"
+                  "  varnelctl backup north.vgl --to {HISTORY_FOLDER} --git"));
     AddListArgument(*command, options->list);
     command->add_option("--to", options->folder, "the folder for the address books")
         ->type_name("DIR")

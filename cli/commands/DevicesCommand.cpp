@@ -271,7 +271,7 @@ Command AddDevicesCommand(CLI::App& app) {
 
     CLI::App* add = AddSubcommand(
         *command, "add", "Append a device; the list is created if missing",
-        "The password comes from --password-file (- for standard input) or $VARNEL_PASSWORD,\n"
+        "The password comes from --password-file (- for standard input) or {VARNEL_PASSWORD},\n"
         "never from the command line. Without either it is asked for on the terminal, without\n"
         "echo. An empty password is stored with a warning. An address that is in the list\n"
         "already is refused, naming both rows: devices set changes a device in its row.");
@@ -288,7 +288,7 @@ Command AddDevicesCommand(CLI::App& app) {
         *command, "set", "Change one device's user or password in its row",
         "The row keeps its place, so --only and --resume still name the same device. The\n"
         "password changes only with --password or --password-file, and comes from\n"
-        "--password-file (- for standard input) or $VARNEL_PASSWORD, never from the command\n"
+        "--password-file (- for standard input) or {VARNEL_PASSWORD}, never from the command\n"
         "line; without either it is asked for on the terminal, without echo. A device that\n"
         "already has the user and password is left as it is. The JSON document tells what\n"
         "changed, never a password.");

@@ -85,7 +85,7 @@ Command AddDownloadCommand(CLI::App& app) {
         app, "download", "Fetch one device's address book",
         RunFooter("Fetches /RFA/Addrbook.cpe into FILE, which is replaced only once all of it\n"
                   "has arrived. With -o -, the book goes to standard output, and no table. The\n"
-                  "password comes from --password-file or $VARNEL_PASSWORD, never from the\n"
+                  "password comes from --password-file or {VARNEL_PASSWORD}, never from the\n"
                   "command line.",
                   Reach::OneDevice));
     command->add_option("ADDRESS", options->address, "the device's dotted IPv4 address")

@@ -1,5 +1,6 @@
 #include "common/CommandLine.h"
 
+#include "common/HelpWords.h"
 #include "common/TerminalText.h"
 
 #include <QFile>
@@ -69,6 +70,7 @@ CLI::App* AddSubcommand(CLI::App& parent, const std::string& name, const std::st
                         const std::string& footer) {
     CLI::App* command = parent.add_subcommand(name, description);
     command->allow_windows_style_options(false);  // "/x" is a path, on Windows too
+    command->formatter(SystemWordsFormatter());
     command->set_version_flag("--version", VARNEL_VERSION);
     command->allow_extras();
     command->footer(footer.empty() ? footer : footer + "\n");  // not the parent's
@@ -88,6 +90,7 @@ QString PathArgument(const std::string& word) {
 int RunCommandLine(CLI::App& app, const std::vector<Command>& commands, int argc, char** argv) {
     try {
         app.allow_windows_style_options(false);
+        app.formatter(SystemWordsFormatter());
         app.parse(argc, argv);
         RefuseExtras(app);
         for (const Command& command : commands) {

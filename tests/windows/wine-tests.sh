@@ -60,6 +60,17 @@ pass "check"
 # A path from the root of the current drive (Z: here), written with forward slashes.
 ctl check "$work/list.vgl" >/dev/null || fail "check refused a path starting with /"
 pass "a path starting with /"
+# The help in Windows words: %VARIABLES%, cmd.exe, Ctrl-C and Windows paths.
+for command in "" check upgrade download backup devices addressbook; do
+  # shellcheck disable=SC2086
+  ctl $command --help
+done | tr -d '\r' >"$work/help.txt"
+for word in %VARNEL_PASSWORD% %VARNEL_HELD_LIST% cmd.exe Ctrl-Break 'D:\Varnel\north'; do
+  grep -qF "$word" "$work/help.txt" || fail "the help does not say $word"
+done
+! grep -nE '\$VARNEL|/bin/sh|SIG[A-Z]+|/srv/|/var/lib|\{[A-Z_]+\}' "$work/help.txt" ||
+  fail "the help speaks of another system"
+pass "the help in Windows words"
 firmware=$work/firmware
 mkdir -p "$firmware/Doc" "$firmware/Images"
 head -c 300000 /dev/urandom >"$firmware/Images/boot.img"
