@@ -127,16 +127,23 @@ wineserver -w
 pass "the launcher appeared and registered both file types"
 
 step "the uninstaller"
+# A portable copy elsewhere has taken .vgl for itself since: that type stays.
+portable='Z:\portable\varnel.exe "%1"'
+wine reg add "$classes\\CPE.VarnelProList\\shell\\open\\command" /ve /d "$portable" /f >/dev/null 2>&1
 wine "$installed/uninstall.exe" /S
 wineserver -w
 [ ! -e "$installed" ] || { find "$installed"; fail "files are left"; }
 [ ! -e "$shortcut" ] || fail "the Start-menu entry is left"
-for left in .cpe .vgl CPE.AddressBook CPE.VarnelProList; do
+for left in .cpe CPE.AddressBook; do
   ! key "$classes\\$left" >/dev/null || fail "$left is left in the registry"
 done
+key "$classes\\.vgl" /ve | grep -q "CPE.VarnelProList" &&
+  key "$classes\\CPE.VarnelProList\\shell\\open\\command" /ve | grep -qF "$portable" ||
+  fail "the uninstaller removed the portable copy's .vgl"
+! key 'HKCU\Software\QtProject' >/dev/null || fail "Qt's settings are in the registry"
 ! key 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnel' >/dev/null ||
   fail "the uninstall entry is left"
-pass "uninstalled: nothing left"
+pass "uninstalled: nothing left but the portable copy's file type"
 
 echo
 echo "wine: $passed passed, 0 failed"
