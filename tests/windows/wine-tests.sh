@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows build under Wine on Xvfb, in a fresh Wine prefix, as root: the
 # core and window tests through ctest, varnelctl.exe against a simulated device
-# (check, a firmware upgrade compared on the device, a download), the installer
-# run silently with its Start-menu entry and registry keys checked, the
-# launcher registering both file types, and the uninstaller leaving nothing.
+# (check, a firmware upgrade compared on the device, a download, backup
+# histories read back by git, the help's words), the installer run silently
+# with its Start-menu entry and registry keys checked, the launcher registering
+# both file types, and the uninstaller leaving nothing of its own.
 # Runs in a network namespace of its own (loopback only).
 # Usage: wine-tests.sh BUILD_DIR (the build folder of tools/build-windows)
 set -euo pipefail
@@ -83,6 +84,29 @@ head -c $((255 * 54)) /dev/urandom >"$devices/127.0.9.2/RFA/Addrbook.cpe"
 VARNEL_PASSWORD=admin ctl download 127.0.9.2 --user admin -o 'Z:'"$work/Addrbook.cpe"
 cmp "$devices/127.0.9.2/RFA/Addrbook.cpe" "$work/Addrbook.cpe" || fail "the download differs"
 pass "download"
+
+step "backup histories (libgit2) under Wine"
+# Two nights: the device's book changes between them. git reads what
+# varnelctl.exe committed, and addressbook diff reads the history back.
+history=$work/history
+night() {
+  printf 'kind,address,port,telephone\ngateway,10.0.0.1,5060,\nrecord,10.0.0.2,5060,%s\n' "$1" \
+    >"$work/book.csv"
+  ctl addressbook 'Z:'"$work/book.cpe" import 'Z:'"$work/book.csv"
+  cp "$work/book.cpe" "$devices/127.0.9.2/RFA/Addrbook.cpe"
+  ctl backup 'Z:'"$work/list.vgl" --to 'Z:'"$history" --git >/dev/null
+}
+night 100
+night 200
+[ "$(git -C "$history" rev-list --count HEAD)" = 2 ] || fail "the history does not hold two commits"
+git -C "$history" show HEAD:127.0.9.2.cpe | cmp - "$work/book.cpe" ||
+  fail "the last commit does not hold the device's book"
+git -C "$history" fsck --strict >/dev/null 2>&1 || fail "git finds the history damaged"
+status=0
+ctl addressbook diff 127.0.9.2@HEAD~1 127.0.9.2@HEAD --history 'Z:'"$history" >"$work/diff.txt" ||
+  status=$?
+[ "$status" = 1 ] && grep -q 200 "$work/diff.txt" || fail "addressbook diff did not show the change"
+pass "backup --git and addressbook diff --history"
 
 step "the installer, silently"
 wine "$build/varnel-$version-setup.exe" /S
