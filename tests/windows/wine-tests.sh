@@ -80,7 +80,10 @@ printf 'top\n' >"$firmware/version.txt"
 ctl upgrade 'Z:'"$work/list.vgl" --firmware 'Z:'"$firmware"
 diff -r "$firmware" "$devices/127.0.9.2/RFA" || fail "the device does not hold the firmware folder"
 pass "firmware upgrade, compared on the device"
-head -c $((255 * 54)) /dev/urandom >"$devices/127.0.9.2/RFA/Addrbook.cpe"
+# A book as the editor writes it: a download keeps nothing else.
+printf 'kind,address,port,telephone\ngateway,10.0.0.1,5060,\nrecord,10.0.0.2,5060,100\n' \
+  >"$work/download.csv"
+ctl addressbook 'Z:'"$devices/127.0.9.2/RFA/Addrbook.cpe" import 'Z:'"$work/download.csv"
 VARNEL_PASSWORD=admin ctl download 127.0.9.2 --user admin -o 'Z:'"$work/Addrbook.cpe"
 cmp "$devices/127.0.9.2/RFA/Addrbook.cpe" "$work/Addrbook.cpe" || fail "the download differs"
 pass "download"
