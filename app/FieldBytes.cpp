@@ -5,8 +5,6 @@
 #include <array>
 #include <optional>
 
-#include "app/SystemTraits.h"
-
 namespace {
 
 // Windows-1252 from 0x80 to 0x9F; the five bytes it leaves undefined stand for
@@ -54,18 +52,12 @@ std::optional<QByteArray> ToWindows1252(const QString& text) {
 }  // namespace
 
 QString ShownText(const QByteArray& bytes) {
-    if (Utf8Session() && !IsUtf8(bytes)) {
-        return FromWindows1252(bytes);
-    }
-    return QString::fromLocal8Bit(bytes);
+    return IsUtf8(bytes) ? QString::fromUtf8(bytes) : FromWindows1252(bytes);
 }
 
-QByteArray TypedBytes(const QString& text) {
-    if (!Utf8Session()) {
-        return text.toLocal8Bit();
-    }
-    return ToWindows1252(text).value_or(text.toUtf8());
-}
+QByteArray TypedBytes(const QString& text) { return ToWindows1252(text).value_or(text.toUtf8()); }
+
+QByteArray EnteredBytes(const QByteArray& bytes) { return TypedBytes(ShownText(bytes)); }
 
 QByteArray FieldBytes(const QString& text, const QByteArray& filledFrom) {
     return text == ShownText(filledFrom) ? filledFrom : TypedBytes(text);

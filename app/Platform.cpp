@@ -12,6 +12,7 @@
 
 #include "app/DialogFolders.h"
 #include "app/PlainFileIcons.h"
+#include "app/QtSettingsAsFound.h"
 
 namespace platform {
 namespace {
@@ -136,6 +137,7 @@ QString DialogFilter(const QString& filter) {
 
 QString OpenFileName(QWidget* owner, const QString& proposedName, const QString& filter,
                      const QString& startFolder) {
+    const QtSettingsAsFound qtSettings;  // outlives the dialog, which writes them
     PlainFileIcons icons;
     QFileDialog dialog(owner, QString(), DialogStartFolder(startFolder), DialogFilter(filter));
     dialog.setIconProvider(&icons);
@@ -147,6 +149,7 @@ QString OpenFileName(QWidget* owner, const QString& proposedName, const QString&
 
 QString SaveFileName(QWidget* owner, const QString& proposedName, const QString& filter,
                      const QString& defaultExtension, const QString& startFolder) {
+    const QtSettingsAsFound qtSettings;  // outlives the dialog, which writes them
     PlainFileIcons icons;
     QFileDialog dialog(owner, QString(), DialogStartFolder(startFolder), DialogFilter(filter));
     dialog.setIconProvider(&icons);
@@ -158,6 +161,7 @@ QString SaveFileName(QWidget* owner, const QString& proposedName, const QString&
 }
 
 QString BrowseForFolder(const QString& title) {
+    const QtSettingsAsFound qtSettings;  // outlives the dialog, which writes them
     PlainFileIcons icons;
     QFileDialog dialog(ActiveOwner(), title, DesktopFolder());
     dialog.setIconProvider(&icons);

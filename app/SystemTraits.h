@@ -5,9 +5,6 @@
 // What differs between the systems the windows run on; each system has its
 // own SystemTraits unit, chosen by CMake.
 
-// Whether the session's local 8-bit encoding is UTF-8.
-bool Utf8Session();
-
 // True for a folder on one of the kernel's own file systems (process and
 // device views, control groups, tracing), whose files are no documents and
 // may block a reader.

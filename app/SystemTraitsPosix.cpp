@@ -5,9 +5,6 @@
 
 #include <QFile>
 
-// Qt takes the local 8-bit encoding of a Unix session as UTF-8.
-bool Utf8Session() { return true; }
-
 bool OnKernelFileSystem(const QString& folder) {
     struct statfs fs {};
     if (::statfs(QFile::encodeName(folder).constData(), &fs) != 0) {

@@ -4,6 +4,7 @@
 #include "app/CoreDumps.h"
 #include "commands/Commands.h"
 #include "common/CommandLine.h"
+#include "common/Console.h"
 #include "run/Interrupt.h"
 #include "transfer/NetworkStartup.h"
 #include "transfer/RawRights.h"
@@ -21,12 +22,9 @@ const char kFooter[] =
     "\n"
     "Exit status: 0 every device succeeded; 1 some did not; 2 bad usage, unreadable inputs,\n"
     "unwritable outputs or no right to send pings, refused before any device is contacted.\n"
-    "After Ctrl-C, SIGTERM, a hang-up or a closed output pipe, the clean stop is followed by\n"
-    "the same signal (130, 143, 129 or 141 in a shell). An output pipe counts as closed once a\n"
-    "write finds its reader gone: what the pipe took whole before (a short table into\n"
-    "| head -1) ends with the run's own status, as with any program.\n"
+    "{STOP_STATUS}\n"
     "\n"
-    "Passwords come from the device list, from --password-file FILE or from $VARNEL_PASSWORD,\n"
+    "Passwords come from the device list, from --password-file FILE or from {VARNEL_PASSWORD},\n"
     "never from the command line. The device list file scrambles them: that is obfuscation,\n"
     "not encryption.\n";
 
@@ -34,6 +32,7 @@ const char kFooter[] =
 
 int main(int argc, char** argv) {
     DisableCoreDumps();
+    WriteUtf8ToConsole();
     OpenIcmpSocketThenDropRawRights();
     CLI::App app(kDescription, "varnelctl");
     app.set_version_flag("--version", VARNEL_VERSION);

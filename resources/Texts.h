@@ -36,6 +36,9 @@ inline const QString PositiveInteger = QStringLiteral("Please enter a positive i
 inline const QString TooManyCharacters = QStringLiteral("Please enter no more than %1 characters.");
 inline const QString UnsavedDeviceList =
     QStringLiteral("The device list has changes that are not saved. Save them first?");
+// A save over a list that a run or another edit holds: what holds it.
+inline const QString ListInUse =
+    QStringLiteral("%1 is in use by %2, so it was not saved. Save again once it is done.");
 inline const QString UnsavedAddressBook =
     QStringLiteral("The address book has changes that are not saved. Save them first?");
 // The tooltips of a device's status icon, and the end of a run where some failed.

@@ -64,7 +64,9 @@ TransferResult UploadAddressBook(const QString& sourcePath, const DeviceEntry& d
     FtpSession ftp(device.ipAddress, device.userId, device.password,
                    [&progress] { return progress.Poll(); });
     qint64 size = 0;
-    if (!OpenRemoteFolder(ftp, progress) || !ftp.Put(sourcePath, kRemoteAddressBook, &size)) {
+    const bool put = OpenRemoteFolder(ftp, progress) && ftp.Put(sourcePath, kRemoteAddressBook, &size);
+    hooks.CountSent(size);
+    if (!put) {
         hooks.Note(ftp.failure());
         return TransferFtpFailed;
     }

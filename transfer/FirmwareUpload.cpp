@@ -16,7 +16,9 @@ bool SendFile(FtpSession& ftp, const SentFile& file, ProgressReport& progress,
     progress.StepBar().StepIt();
     progress.Refresh();
     qint64 size = 0;
-    if (!ftp.Put(file.localPath, file.remoteName, &size)) {
+    const bool put = ftp.Put(file.localPath, file.remoteName, &size);
+    hooks.CountSent(size);
+    if (!put) {
         return false;
     }
     if (hooks.sent) {

@@ -236,6 +236,7 @@ bool FtpSession::Put(const QString& localPath, const QByteArray& remoteName, qin
     }
     const qint64 size = file.size();
     CURL* curl = Handle(m_curl);
+    curl_off_t uploaded = 0;  // by every try, as libcurl counts what it sent
     const auto put = [&](const QByteArray& ports) {
         Prepare(Url(m_directory, remoteName));
         curl_easy_setopt(curl, CURLOPT_FTPPORT, ports.constData());
@@ -245,7 +246,12 @@ bool FtpSession::Put(const QString& localPath, const QByteArray& remoteName, qin
         curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
         curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
                          ftp_limits::FinalReplyTimeoutS(size));
-        return Perform({"put", remotePath, FailureReason::PutRefused, size});
+        const bool done = Perform({"put", remotePath, FailureReason::PutRefused, size});
+        curl_off_t sent = 0;
+        if (curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK) {
+            uploaded += sent;
+        }
+        return done;
     };
     // A port of the block, or where none of those tried is free, one of the
     // system's choice; nothing was sent before the listening socket failed.
@@ -253,13 +259,13 @@ bool FtpSession::Put(const QString& localPath, const QByteArray& remoteName, qin
     if (!sent && m_failure.reason == FailureReason::LocalPort && file.seek(0)) {
         sent = put("-");
     }
+    if (bytesSent) {
+        *bytesSent += static_cast<qint64>(uploaded);
+    }
     if (!sent) {
         return file.error() == QFile::NoError
                    ? false
                    : Fail(FailureReason::LocalFile, QFile::encodeName(localPath));
-    }
-    if (bytesSent) {
-        *bytesSent += size;
     }
     return true;
 }

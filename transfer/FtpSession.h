@@ -47,6 +47,8 @@ public:
     // An absolute remote directory ending in "/".
     bool ChangeDirectory(const QByteArray& directory);
     // Into the current directory; a remote file of that name is replaced.
+    // bytesSent, where given, grows by what went to the device: the whole
+    // file, or as much of it as was sent before the upload was cut or stopped.
     bool Put(const QString& localPath, const QByteArray& remoteName, qint64* bytesSent = nullptr);
     // A file of the current directory into memory. Its deadline comes from
     // expectedBytes; a file of more than maxBytes, or of more bytes than the

@@ -23,6 +23,9 @@ struct SentFile {
 struct TransferHooks {
     Prober probe = PingHost;
     std::vector<SentFile>* sent = nullptr;
+    // Grows by every byte sent to the device: whole files, and the part of a
+    // file whose upload was cut or stopped.
+    qint64* bytesSent = nullptr;
     // Filled with the first reason the transfer fails for.
     TransferFailure* failure = nullptr;
     // Every deletion and every file the device refused, in order: the
@@ -47,6 +50,11 @@ struct TransferHooks {
     void Refused(const TransferFailure& reason) const {
         if (refused) {
             refused->push_back(reason);
+        }
+    }
+    void CountSent(qint64 bytes) const {
+        if (bytesSent) {
+            *bytesSent += bytes;
         }
     }
 };

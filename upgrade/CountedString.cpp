@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtEndian>
 
+#include "app/FieldBytes.h"
+
 namespace {
 constexpr uint8_t kLongMark = 0xFF;
 constexpr uint16_t kWideMark = 0xFFFE;
@@ -90,7 +92,7 @@ bool CountedReader::ReadString(QByteArray& text) {
     for (uint32_t i = 0; i < length; ++i) {
         wide[i] = QChar(qFromLittleEndian<uint16_t>(utf16.constData() + 2 * i));
     }
-    text = wide.toLocal8Bit();
+    text = TypedBytes(wide);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "addressbook/AddressBookFile.h"
 #include "app/DottedAddress.h"
+#include "app/FieldBytes.h"
 #include "commands/AddressBookDiffCommand.h"
 #include "commands/CommandSupport.h"
 #include "commands/Commands.h"
@@ -81,10 +82,10 @@ AddressBook BookFromCsv(const QString& csvPath) {
         if (row[0] == "gateway") {
             book.gatewayAddress = ParseDottedAddress(row[1]);
             book.gatewayPort = port;
-        } else if (row[3].size() > 36) {
+        } else if (const QByteArray telephone = EnteredBytes(row[3]); telephone.size() > 36) {
             throw bad("a telephone number holds at most 36 bytes");
         } else {
-            book.records.push_back({row[1], static_cast<int>(port), row[3]});
+            book.records.push_back({row[1], static_cast<int>(port), telephone});
         }
     }
     if (rows.isEmpty() || (rows.size() == 1 && rows.front().fields.front().toLower() == "kind")) {

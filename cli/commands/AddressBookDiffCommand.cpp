@@ -85,7 +85,7 @@ Command AddAddressBookDiff(CLI::App& addressbook, std::shared_ptr<const std::str
         "damaged.\n"
         "\n"
         "Example, the last change of a device's book in a nightly backup:\n"
-        "  varnelctl addressbook diff 10.0.0.7@HEAD~1 10.0.0.7@HEAD --history /srv/varnel/north");
+        "  varnelctl addressbook diff 10.0.0.7@HEAD~1 10.0.0.7@HEAD --history {HISTORY_FOLDER}");
     command
         ->add_option("OLD", options->oldName,
                      "the earlier address book: a file, ADDRESS@REVISION, or - for standard input")

@@ -10,8 +10,8 @@
 #include "commands/Commands.h"
 #include "commands/RunCommandOptions.h"
 #include "history/BackupHistory.h"
+#include "run/CommandLock.h"
 #include "run/DeviceJobs.h"
-#include "run/FileLock.h"
 
 namespace {
 
@@ -43,15 +43,15 @@ bool RecordRun(BackupHistory& history, RunResults& run) {
 }
 
 int Backup(const BackupOptions& options) {
-    const FileLock lock(PathArgument(options.list), FileLock::Mode::Exclusive,
-                        options.common.waitLock);
+    const CommandLock lock(PathArgument(options.list), FileLock::Mode::Exclusive,
+                           options.common.waitLock);
     const auto devices =
         SelectRows(ReadRunDevices(PathArgument(options.list)), options.common.only);
     const QString folder = PathArgument(options.folder);
     CheckBeforeRun(options.common.output, options.common.run);
     // A folder that cannot hold the history is refused before any device is contacted.
     const auto history = options.git ? OpenHistory(folder) : nullptr;
-    std::optional<FileLock> historyLock;
+    std::optional<CommandLock> historyLock;
     if (history) {
         historyLock.emplace(folder, FileLock::Mode::Exclusive, options.common.waitLock);
         for (const QString& lock : history->RemoveStaleLocks()) {
@@ -92,8 +92,8 @@ Command AddBackupCommand(CLI::App& app) {
                   "device's changes, and 'varnelctl addressbook diff ADDRESS@HEAD~1 ADDRESS@HEAD\n"
                   "--history DIR' shows one of them.\n"
                   "\n"
-                  "Example, nightly from cron:\n"
-                  "  varnelctl backup north.vgl --to /srv/varnel/north --git"));
+                  "Example, nightly from {CRON}:\n"
+                  "  varnelctl backup north.vgl --to {HISTORY_FOLDER} --git"));
     AddListArgument(*command, options->list);
     command->add_option("--to", options->folder, "the folder for the address books")
         ->type_name("DIR")

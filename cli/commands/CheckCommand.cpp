@@ -7,7 +7,7 @@
 #include "commands/Commands.h"
 #include "commands/MonitoringOptions.h"
 #include "commands/RunCommandOptions.h"
-#include "run/FileLock.h"
+#include "run/CommandLock.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ struct CheckOptions {
 int Check(const CheckOptions& options) {
     CheckMonitoringOptions(options.monitoring, options.common.output);
     const auto start = std::chrono::steady_clock::now();
-    const FileLock lock(PathArgument(options.list), FileLock::Mode::Shared,
-                        options.common.waitLock);
+    const CommandLock lock(PathArgument(options.list), FileLock::Mode::Shared,
+                           options.common.waitLock);
     const auto devices =
         SelectRows(ReadRunDevices(PathArgument(options.list)), options.common.only);
     CheckBeforeRun(options.common.output, options.common.run);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/DottedAddress.h"
+#include "app/FieldBytes.h"
 #include "app/FileError.h"
 #include "common/CommandFiles.h"
 #include "common/Executable.h"
@@ -135,12 +136,12 @@ std::vector<Device> SelectRows(const std::vector<Device>& devices, const std::st
 QByteArray Password(const std::string& passwordFile) {
     if (!passwordFile.empty()) {
         constexpr qint64 kLargestPasswordFile = 64 * 1024;
-        return ReadInput(PathArgument(passwordFile), kLargestPasswordFile)
-            .split('\n')
-            .front()
-            .replace("\r", "");
+        return EnteredBytes(ReadInput(PathArgument(passwordFile), kLargestPasswordFile)
+                                .split('\n')
+                                .front()
+                                .replace("\r", ""));
     }
-    return qgetenv("VARNEL_PASSWORD");
+    return EnteredBytes(qgetenv("VARNEL_PASSWORD"));
 }
 
 void CheckBeforeRun(const OutputOptions& output, const RunOptions& run) {

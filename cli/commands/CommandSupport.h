@@ -30,7 +30,7 @@ QStringList UnsafeRows(const std::vector<Device>& devices);
 // The rows named by "1,3,5" or "2-4"; all rows for an empty text. Throws UsageError.
 std::vector<Device> SelectRows(const std::vector<Device>& devices, const std::string& only);
 // A password from a file (its first line) or, without one, $VARNEL_PASSWORD;
-// empty without either.
+// empty without either. Its bytes are taken as a list takes a text (EnteredBytes).
 QByteArray Password(const std::string& passwordFile);
 // Row numbers from 1 to count, as "1,3,5" or "2-4". Throws UsageError.
 std::set<int> ParseRows(const QByteArray& text, int count);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/DottedAddress.h"
+#include "app/FieldBytes.h"
 #include "app/FileError.h"
 #include "commands/CommandSupport.h"
 #include "commands/Commands.h"
@@ -15,7 +16,7 @@
 #include "common/PasswordPrompt.h"
 #include "common/TerminalText.h"
 #include "output/Csv.h"
-#include "run/FileLock.h"
+#include "run/CommandLock.h"
 #include "run/Interrupt.h"
 #include "upgrade/DeviceList.h"
 
@@ -35,8 +36,8 @@ struct DevicesOptions {
     bool dryRun = false;
 };
 
-FileLock LockList(const DevicesOptions& options, FileLock::Mode mode) {
-    return FileLock(PathArgument(options.list), mode, options.waitLock);
+CommandLock LockList(const DevicesOptions& options, FileLock::Mode mode) {
+    return CommandLock(PathArgument(options.list), mode, options.waitLock);
 }
 
 std::vector<DeviceEntry> Entries(const std::vector<Device>& devices) {
@@ -83,6 +84,9 @@ QByteArray NewPassword(const DevicesOptions& options, const QByteArray& address)
         if (!password && Interrupted()) {
             throw CommandError{"no device changed"};
         }
+        if (password) {
+            password = EnteredBytes(*password);
+        }
     }
     if (!password) {
         password = Password(options.passwordFile);
@@ -94,7 +98,7 @@ QByteArray NewPassword(const DevicesOptions& options, const QByteArray& address)
 }
 
 int List(const DevicesOptions& options) {
-    const FileLock lock = LockList(options, FileLock::Mode::Shared);
+    const CommandLock lock = LockList(options, FileLock::Mode::Shared);
     const std::vector<Device> devices = ReadDevices(PathArgument(options.list));
     if (options.json) {
         std::fputs(DeviceListJson(devices).constData(), stdout);
@@ -119,11 +123,11 @@ int Add(const DevicesOptions& options) {
         throw UsageError{"not a dotted IPv4 address: " +
                          QString::fromLocal8Bit(EscapeControls(address))};
     }
-    const QByteArray user = QByteArray::fromStdString(options.user);
+    const QByteArray user = EnteredBytes(QByteArray::fromStdString(options.user));
     if (const QString problem = UnsafeLoginText(user, "user"); !problem.isEmpty()) {
         throw UsageError{problem};
     }
-    const FileLock lock = LockList(options, FileLock::Mode::Exclusive);
+    const CommandLock lock = LockList(options, FileLock::Mode::Exclusive);
     auto entries = QFile::exists(list) ? Entries(ReadDevices(list)) : std::vector<DeviceEntry>{};
     CheckOutput(list);
     const QByteArray password = NewPassword(options, address);
@@ -145,7 +149,7 @@ int Add(const DevicesOptions& options) {
 
 int Remove(const DevicesOptions& options) {
     const QString list = ListFile(options, "remove");
-    const FileLock lock = LockList(options, FileLock::Mode::Exclusive);
+    const CommandLock lock = LockList(options, FileLock::Mode::Exclusive);
     const std::vector<Device> devices = ReadDevices(list);
     const std::set<int> rows =
         ParseRows(QByteArray::fromStdString(options.rows), static_cast<int>(devices.size()));
@@ -162,7 +166,7 @@ int Remove(const DevicesOptions& options) {
 // One row's user and password changed in place; the other rows as they were.
 int Set(const DevicesOptions& options, bool userGiven) {
     const QString list = ListFile(options, "set");
-    const FileLock lock = LockList(options, FileLock::Mode::Exclusive);
+    const CommandLock lock = LockList(options, FileLock::Mode::Exclusive);
     const std::vector<Device> devices = ReadDevices(list);
     const std::set<int> rows =
         ParseRows(QByteArray::fromStdString(options.rows), static_cast<int>(devices.size()));
@@ -172,7 +176,7 @@ int Set(const DevicesOptions& options, bool userGiven) {
     const Device& before = devices[static_cast<size_t>(*rows.begin() - 1)];
     Device after = before;
     if (userGiven) {
-        after.entry.userId = QByteArray::fromStdString(options.user);
+        after.entry.userId = EnteredBytes(QByteArray::fromStdString(options.user));
         if (const QString problem = UnsafeLoginText(after.entry.userId, "user");
             !problem.isEmpty()) {
             throw UsageError{problem};
@@ -207,12 +211,14 @@ std::vector<DeviceEntry> Import(const QString& csvPath) {
         if (i == 0 && row.front().toLower() == "address") {
             continue;  // the heading
         }
+        const DeviceEntry entry =
+            row.size() == 3 ? DeviceEntry{row[0], EnteredBytes(row[1]), EnteredBytes(row[2])}
+                            : DeviceEntry{};
         const QString where =
             QStringLiteral("%1, line %2: ").arg(InputName(csvPath)).arg(rows[i].line);
         if (row.size() != 3) {
             refused << where + "expected address,user,password";
-        } else if (const QString problem = UnsafeDevice({row[0], row[1], row[2]});
-                   !problem.isEmpty()) {
+        } else if (const QString problem = UnsafeDevice(entry); !problem.isEmpty()) {
             refused << where + problem;
         } else if (const auto [first, added] =
                        lineOf.emplace(ParseDottedAddress(row[0]), rows[i].line);
@@ -221,7 +227,7 @@ std::vector<DeviceEntry> Import(const QString& csvPath) {
                                    .arg(QString::fromLatin1(row[0]))
                                    .arg(first->second);
         } else {
-            entries.push_back({row[0], row[1], row[2]});
+            entries.push_back(entry);
         }
     }
     if (!refused.isEmpty()) {
@@ -234,7 +240,7 @@ std::vector<DeviceEntry> Import(const QString& csvPath) {
 }
 
 int Export(const DevicesOptions& options) {
-    const FileLock lock = LockList(options, FileLock::Mode::Shared);
+    const CommandLock lock = LockList(options, FileLock::Mode::Shared);
     QByteArray csv = CsvLine({"address", "user", "password"});
     for (const Device& device : ReadDevices(PathArgument(options.list))) {
         csv += CsvLine({device.entry.ipAddress, device.entry.userId, device.entry.password});
@@ -265,7 +271,7 @@ Command AddDevicesCommand(CLI::App& app) {
 
     CLI::App* add = AddSubcommand(
         *command, "add", "Append a device; the list is created if missing",
-        "The password comes from --password-file (- for standard input) or $VARNEL_PASSWORD,\n"
+        "The password comes from --password-file (- for standard input) or {VARNEL_PASSWORD},\n"
         "never from the command line. Without either it is asked for on the terminal, without\n"
         "echo. An empty password is stored with a warning. An address that is in the list\n"
         "already is refused, naming both rows: devices set changes a device in its row.");
@@ -282,7 +288,7 @@ Command AddDevicesCommand(CLI::App& app) {
         *command, "set", "Change one device's user or password in its row",
         "The row keeps its place, so --only and --resume still name the same device. The\n"
         "password changes only with --password or --password-file, and comes from\n"
-        "--password-file (- for standard input) or $VARNEL_PASSWORD, never from the command\n"
+        "--password-file (- for standard input) or {VARNEL_PASSWORD}, never from the command\n"
         "line; without either it is asked for on the terminal, without echo. A device that\n"
         "already has the user and password is left as it is. The JSON document tells what\n"
         "changed, never a password.");
@@ -331,7 +337,7 @@ Command AddDevicesCommand(CLI::App& app) {
                     return Set(*options, user->count() > 0);
                 }
                 if (import->parsed()) {
-                    const FileLock lock = LockList(*options, FileLock::Mode::Exclusive);
+                    const CommandLock lock = LockList(*options, FileLock::Mode::Exclusive);
                     SaveDevices(PathArgument(options->list), Import(PathArgument(options->csv)));
                     return 0;
                 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "addressbook/AddressBookFile.h"
+#include "app/FieldBytes.h"
 #include "app/FileError.h"
 #include "app/FileIo.h"
 #include "commands/CommandSupport.h"
@@ -46,7 +47,7 @@ void CheckReplaceable(const QString& output, bool force) {
 
 int Download(const DownloadOptions& options) {
     const DeviceEntry device{QByteArray::fromStdString(options.address),
-                             QByteArray::fromStdString(options.user),
+                             EnteredBytes(QByteArray::fromStdString(options.user)),
                              Password(options.passwordFile)};
     if (const QString problem = UnsafeDevice(device); !problem.isEmpty()) {
         throw CommandError{problem};
@@ -84,7 +85,7 @@ Command AddDownloadCommand(CLI::App& app) {
         app, "download", "Fetch one device's address book",
         RunFooter("Fetches /RFA/Addrbook.cpe into FILE, which is replaced only once all of it\n"
                   "has arrived. With -o -, the book goes to standard output, and no table. The\n"
-                  "password comes from --password-file or $VARNEL_PASSWORD, never from the\n"
+                  "password comes from --password-file or {VARNEL_PASSWORD}, never from the\n"
                   "command line.",
                   Reach::OneDevice));
     command->add_option("ADDRESS", options->address, "the device's dotted IPv4 address")

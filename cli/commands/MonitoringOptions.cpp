@@ -77,9 +77,9 @@ std::string MonitoringFooter() {
            "Example, a Nagios or Icinga service:\n"
            "  varnelctl check north.vgl --format nagios --warning 2% --critical 10%\n"
            "\n"
-           "Example, every five minutes from cron:\n"
+           "Example, every five minutes from {CRON}:\n"
            "  varnelctl check north.vgl --format prometheus --label site=north -o "
-           "/var/lib/prometheus/node-exporter/varnel-north.prom";
+           "{PROMETHEUS_FILE}";
 }
 
 void AddMonitoringOptions(CLI::App& command, MonitoringOptions& options) {

@@ -50,18 +50,14 @@ std::string RunFooter(const std::string& before, Reach reach) {
            "--no-ping sends no ping: the first FTP connection answers for the device (a\n"
            "check then logs in to each device), and no right to send pings is needed.\n"
            "\n"
-           "On a terminal (TERM not dumb) a live bar shows the devices under way, with their\n"
+           "{TERMINAL_BAR} a live bar shows the devices under way, with their\n"
            "files and bytes. -q leaves only the results and the errors; -v adds each step of\n"
            "each device: attempts, files sent, failures and retries.\n"
            "\n"
            "Exit status: 0 every device succeeded; 1 some did not; 2 bad usage, unreadable\n"
            "inputs, unwritable outputs or no right to send pings, refused before any device is\n"
            "contacted or when another run holds the list. A failed write of the results, the\n"
-           "report or the journal is status 1. After Ctrl-C, SIGTERM, a hang-up (SIGHUP) or a\n"
-           "closed output pipe (SIGPIPE) the devices under way are stopped cleanly and reported,\n"
-           "and varnelctl then ends by the same signal (status 130, 143, 129 or 141 in a\n"
-           "shell). A pipe counts as closed once a write finds its reader gone: output\n"
-           "that the pipe took whole before the reader left ends with the run's status." +
+           "report or the journal is status 1. {RUN_STOP_STATUS}" +
            std::string(reach == Reach::OneDevice
                            ? ""
                            : "\n\n"

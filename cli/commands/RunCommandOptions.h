@@ -21,7 +21,7 @@ enum class Reach { List, OneDevice };
 // What the --help of every such command ends with.
 std::string RunFooter(const std::string& before = {}, Reach reach = Reach::List);
 
-// --wait-lock S: how long a command waits for the lock on its list (FileLock.h).
+// --wait-lock S: how long a command waits for the lock on its list (run/CommandLock.h).
 void AddWaitLockOption(CLI::App& command, double& seconds, const char* byDefault);
 
 // --only, -j/--jobs, --retries, --retry-pause, --wait-lock, --ping-timeout,

@@ -10,13 +10,14 @@
 #include <optional>
 
 #include "addressbook/AddressBookFile.h"
+#include "app/FileIdentity.h"
 #include "commands/CommandSupport.h"
 #include "commands/Commands.h"
 #include "commands/RunCommandOptions.h"
 #include "common/CommandFiles.h"
+#include "run/CommandLock.h"
 #include "run/DeviceJobs.h"
 #include "run/DryRun.h"
-#include "run/FileLock.h"
 #include "run/Journal.h"
 #include "run/ResumeReport.h"
 #include "run/SourceDigest.h"
@@ -51,6 +52,12 @@ QString JournalListName(const UpgradeOptions& options) {
     return IsStandardStream(list) ? InputName(list) : QFileInfo(list).absoluteFilePath();
 }
 
+// The list's FileIdentity, which the journal keeps beside its name.
+QByteArray JournalListId(const UpgradeOptions& options) {
+    const QString list = PathArgument(options.list);
+    return IsStandardStream(list) ? QByteArray() : FileIdentity(list);
+}
+
 // The devices of the list that the run works on; digest: what it sends
 // (SourceDigest), held against a journal resumed.
 std::vector<Device> ChosenDevices(const UpgradeOptions& options, const std::vector<Device>& devices,
@@ -62,9 +69,9 @@ std::vector<Device> ChosenDevices(const UpgradeOptions& options, const std::vect
         throw UsageError{"--resume takes its rows from the report: it cannot go with --only"};
     }
     const QString report = PathArgument(options.resume);
-    auto again =
-        ResumeDevices(devices, ReadRunRecord(report, {KindOf(options), JournalListName(options),
-                                                      QString::fromLatin1(digest)}));
+    auto again = ResumeDevices(
+        devices, ReadRunRecord(report, {KindOf(options), JournalListName(options),
+                                        QString::fromLatin1(digest), JournalListId(options)}));
     if (again.empty()) {
         PrintError("every device of " + InputName(report) +
                    " ended done or current: nothing to resume");
@@ -92,7 +99,7 @@ Rollout RolloutFrom(const UpgradeOptions& options) {
 
 // What --wave-gate asks between waves, if given; the command may read the
 // list that the run holds.
-WaveCheckpoint WaveGateOf(const UpgradeOptions& options, const FileLock& list) {
+WaveCheckpoint WaveGateOf(const UpgradeOptions& options, const CommandLock& list) {
     if (options.waveGate.empty()) {
         return {};
     }
@@ -114,8 +121,9 @@ std::unique_ptr<Journal> OpenJournal(const UpgradeOptions& options, const QByteA
     }
     auto journal = std::make_unique<Journal>(path);
     rollout.ended = [journal = journal.get(), list = JournalListName(options),
-                     kind = KindOf(options), digest](const DeviceOutcome& result) {
-        journal->Append(JournalEntry("upgrade", kind, list, digest, result));
+                     listId = JournalListId(options), kind = KindOf(options),
+                     digest](const DeviceOutcome& result) {
+        journal->Append(JournalEntry("upgrade", kind, list, listId, digest, result));
     };
     return journal;
 }
@@ -168,9 +176,9 @@ int Upgrade(const UpgradeOptions& options) {
         throw UsageError{"upgrade takes either --firmware DIR or --address-book FILE"};
     }
     Rollout rollout = RolloutFrom(options);
-    const FileLock lock(PathArgument(options.list),
-                        options.dryRun ? FileLock::Mode::Shared : FileLock::Mode::Exclusive,
-                        options.common.waitLock);
+    const CommandLock lock(PathArgument(options.list),
+                           options.dryRun ? FileLock::Mode::Shared : FileLock::Mode::Exclusive,
+                           options.common.waitLock);
     rollout.betweenWaves = WaveGateOf(options, lock);
     const auto listed = ReadRunDevices(PathArgument(options.list));
     QTemporaryDir copy;
@@ -234,19 +242,18 @@ Command AddUpgradeCommand(CLI::App& app) {
             "halted, and the run exits 1. For example:\n"
             "varnelctl upgrade north.vgl --firmware fw --waves 1,10%,100% --max-failures 2\n"
             "\n"
-            "--wave-gate COMMAND runs COMMAND through /bin/sh after each wave but the last,\n"
-            "with the wave's number as $1 and in $VARNEL_WAVE, and the run so far as the\n"
+            "--wave-gate COMMAND runs COMMAND through {SHELL} after each wave but the last,\n"
+            "with the wave's number {WAVE_NUMBER}, and the run so far as the\n"
             "JSON document on its standard input; its output goes to stderr. Exit status 0\n"
             "starts the next wave; any other halts the run as the emergency stop does, with\n"
             "the devices not started not-reached for the reason halted; so does a command\n"
             "still running after --wave-gate-timeout seconds (3600), which is then ended\n"
             "with every process it started. --wave-gate - asks\n"
             "on the terminal instead, and is refused where there is none. The command may\n"
-            "read the list that the run holds ($VARNEL_HELD_LIST names it), as a check\n"
+            "read the list that the run holds ({VARNEL_HELD_LIST} names it), as a check\n"
             "does, but not change it. For example, once the canary has been switched off\n"
             "and on:\n"
-            "varnelctl upgrade north.vgl --firmware fw --waves 1,100% --wave-gate \\\n"
-            "  'sleep 300; varnelctl check north.vgl --only 1 -q'\n"
+            "{GATE_EXAMPLE}\n"
             "\n"
             "--dry-run logs in to each device and lists what the upgrade would delete and\n"
             "send, changing nothing; a device ends would-upgrade or with the failure the\n"
@@ -264,7 +271,8 @@ Command AddUpgradeCommand(CLI::App& app) {
             "an earlier run's CSV report or JSON document, refusing a report whose rows\n"
             "are not the list's (another list, or addresses changed since). After a kill or\n"
             "a power cut it takes the run's journal: each device's last line for this list\n"
-            "and this firmware or book counts, and devices without one are redone. A\n"
+            "and this firmware or book counts, and devices without one are redone; the list\n"
+            "is known by its file, however its path is spelled (letter case, drive or UNC). A\n"
             "report or journal of another command, of the other kind of upgrade (--firmware,\n"
             "--address-book) or of an unknown version is refused. --journal FILE appends a\n"
             "JSON line per device as it ends, without passwords, shared safely by runs at\n"

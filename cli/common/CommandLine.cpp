@@ -1,5 +1,6 @@
 #include "common/CommandLine.h"
 
+#include "common/HelpWords.h"
 #include "common/TerminalText.h"
 
 #include <QFile>
@@ -8,7 +9,7 @@
 
 void PrintError(const QString& text) {
     // Messages quote files and devices: nothing of theirs may drive the terminal.
-    std::fprintf(stderr, "varnelctl: %s\n", EscapeControls(text.toLocal8Bit(), true).constData());
+    std::fprintf(stderr, "varnelctl: %s\n", EscapeControls(text.toUtf8(), true).constData());
 }
 
 namespace {
@@ -68,6 +69,8 @@ int Failed(const std::vector<Command>& commands, const QString& text) {
 CLI::App* AddSubcommand(CLI::App& parent, const std::string& name, const std::string& description,
                         const std::string& footer) {
     CLI::App* command = parent.add_subcommand(name, description);
+    command->allow_windows_style_options(false);  // "/x" is a path, on Windows too
+    command->formatter(SystemWordsFormatter());
     command->set_version_flag("--version", VARNEL_VERSION);
     command->allow_extras();
     command->footer(footer.empty() ? footer : footer + "\n");  // not the parent's
@@ -86,6 +89,8 @@ QString PathArgument(const std::string& word) {
 
 int RunCommandLine(CLI::App& app, const std::vector<Command>& commands, int argc, char** argv) {
     try {
+        app.allow_windows_style_options(false);
+        app.formatter(SystemWordsFormatter());
         app.parse(argc, argv);
         RefuseExtras(app);
         for (const Command& command : commands) {

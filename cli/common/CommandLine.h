@@ -34,7 +34,8 @@ struct Command {
 
 // A sub-command with the conventions every command keeps: -h/--help and
 // --version, options in any order with the positional arguments, `--` ending
-// the options. The footer follows the generated option list in --help.
+// the options; a word starting with "/" is a path, never a Windows-style option
+// such as "/h"; the help in this system's words (HelpWords.h). The footer follows the generated option list in --help.
 CLI::App* AddSubcommand(CLI::App& parent, const std::string& name, const std::string& description,
                         const std::string& footer = {});
 

@@ -3,6 +3,10 @@
 // The terminal that standard error goes to, for a progress bar drawn in place,
 // and the user's terminal for a question.
 
+// varnelctl writes UTF-8 on every system; a Windows console is told so (code
+// page 65001) until the program ends.
+void WriteUtf8ToConsole();
+
 // Whether standard error is a terminal that can redraw a line in place.
 bool CanDrawBar();
 

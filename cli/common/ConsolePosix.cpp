@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+// A terminal takes the bytes as they are.
+void WriteUtf8ToConsole() {}
+
 bool CanDrawBar() {
     const char* term = std::getenv("TERM");
     return isatty(STDERR_FILENO) && term && *term && std::strcmp(term, "dumb") != 0;

@@ -4,7 +4,15 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <initializer_list>
+
+void WriteUtf8ToConsole() {
+    static const UINT before = GetConsoleOutputCP();
+    if (before != 0 && before != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+        std::atexit([] { SetConsoleOutputCP(before); });
+    }
+}
 
 bool CanDrawBar() {
     // A console that takes the terminal's control sequences, as Windows 10's does.

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <QString>
 #include <cstdio>
 
 std::optional<QByteArray> AskPassword(const QByteArray& prompt) {
@@ -15,16 +16,17 @@ std::optional<QByteArray> AskPassword(const QByteArray& prompt) {
     SetConsoleMode(input, (saved & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT);
     std::fputs(prompt.constData(), stderr);
     std::fflush(stderr);
-    QByteArray answer;
+    // Read as text, not in the console's OEM code page: the answer is UTF-8.
+    QString answer;
     bool ended = false;
-    for (char c; !ended;) {
+    for (wchar_t c; !ended;) {
         DWORD got = 0;
-        if (!ReadConsoleA(input, &c, 1, &got, nullptr) || got == 0) {
+        if (!ReadConsoleW(input, &c, 1, &got, nullptr) || got == 0) {
             break;  // end of input, or Ctrl-C
         }
-        ended = c == '\n';
-        if (!ended && c != '\r') {
-            answer += c;
+        ended = c == L'\n';
+        if (!ended && c != L'\r') {
+            answer += QChar(static_cast<char16_t>(c));
         }
     }
     SetConsoleMode(input, saved);
@@ -32,5 +34,5 @@ std::optional<QByteArray> AskPassword(const QByteArray& prompt) {
     if (!ended) {
         return std::nullopt;
     }
-    return answer;
+    return answer.toUtf8();
 }

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "app/FieldBytes.h"
+
 namespace {
 
 // The length of the character at text[i] that a terminal must not be given
@@ -52,7 +54,8 @@ QByteArray EscapeControls(const QByteArray& text, bool keepLineBreaks) {
 }
 
 QByteArray Printable(const QByteArray& text, std::FILE* stream) {
-    return isatty(fileno(stream)) ? EscapeControls(text) : text;
+    const QByteArray utf8 = ShownText(text).toUtf8();
+    return isatty(fileno(stream)) ? EscapeControls(utf8) : utf8;
 }
 
 QByteArray PrintableJson(const QByteArray& json, std::FILE* stream) {

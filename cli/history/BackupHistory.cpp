@@ -31,10 +31,14 @@ void Check(int code, const QString& what) {
     throw HistoryError{what + ": " + QString::fromUtf8(error ? error->message : "git error")};
 }
 
+// libgit2 takes and gives paths in UTF-8 on every system (QFile::encodeName
+// would give Windows' ANSI code page there).
+QByteArray GitPath(const QString& path) { return path.toUtf8(); }
+
 // The repository whose working folder is exactly folder; null when there is none.
 git_repository* OpenExactly(const QString& folder) {
     git_repository* repository = nullptr;
-    const int code = git_repository_open_ext(&repository, QFile::encodeName(folder).constData(),
+    const int code = git_repository_open_ext(&repository, GitPath(folder).constData(),
                                              GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr);
     if (code == GIT_ENOTFOUND) {
         return nullptr;
@@ -200,7 +204,7 @@ git_oid BooksTree(git_repository* repository, git_tree* last, const QString& fol
     for (const QByteArray& address : reached) {
         const QByteArray name = BackupFileName(address);
         Check(git_blob_create_from_disk(
-                  &id, repository, QFile::encodeName(folder + "/" + QFile::decodeName(name))),
+                  &id, repository, GitPath(folder + "/" + QString::fromLatin1(name)).constData()),
               "cannot take " + name);
         Check(git_treebuilder_insert(nullptr, builder.get(), name.constData(), &id,
                                      GIT_FILEMODE_BLOB),
@@ -239,7 +243,7 @@ BackupHistory::BackupHistory(const QString& folder)
         throw HistoryError{"cannot create the folder " + folder};
     }
     git_repository* repository = nullptr;
-    Check(git_repository_init(&repository, QFile::encodeName(folder).constData(), 0),
+    Check(git_repository_init(&repository, GitPath(folder).constData(), 0),
           "cannot create a repository in " + folder);
     m_repository.reset(repository);
     MarkAsHistory(repository, folder);
@@ -249,7 +253,7 @@ BackupHistory::~BackupHistory() = default;
 
 std::vector<QString> BackupHistory::RemoveStaleLocks() {
     constexpr int kStaleSeconds = 60;
-    const QString gitFolder = QFile::decodeName(git_repository_path(m_repository.get()));
+    const QString gitFolder = QString::fromUtf8(git_repository_path(m_repository.get()));
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-kStaleSeconds);
     std::vector<QString> removed;
     QDirIterator files(gitFolder, {"*.lock"}, QDir::Files | QDir::Hidden,

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "app/FieldBytes.h"
+
 namespace {
 
 QByteArray Place(const QByteArray& address, qint64 port) {
@@ -11,11 +13,11 @@ QByteArray Place(const QByteArray& address, qint64 port) {
 }
 
 QByteArray RecordLine(const char* kind, const AddressRecord& record) {
-    return QByteArray(kind).leftJustified(8) + record.telephoneNumber + "  " +
+    return QByteArray(kind).leftJustified(8) + ShownText(record.telephoneNumber).toUtf8() + "  " +
            Place(record.ipAddress, record.port);
 }
 
-QString Text(const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); }
+QString Text(const QByteArray& bytes) { return ShownText(bytes); }
 
 QJsonObject PlaceJson(const QByteArray& address, qint64 port) {
     return {{"address", Text(address)}, {"port", port}};

@@ -6,11 +6,12 @@
 #include <QJsonObject>
 #include <map>
 
+#include "app/FieldBytes.h"
 #include "output/Report.h"
 
 namespace {
 
-QString Text(const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); }
+QString Text(const QByteArray& bytes) { return ShownText(bytes); }
 
 QJsonObject DeviceJson(const DeviceOutcome& result, bool dryRun, bool check) {
     QJsonObject device{{"row", result.device.row},
@@ -96,13 +97,17 @@ QByteArray RunJson(const RunResults& run) {
 }
 
 QJsonObject JournalEntry(const char* command, const char* kind, const QString& list,
-                         const QByteArray& digest, const DeviceOutcome& result) {
+                         const QByteArray& listId, const QByteArray& digest,
+                         const DeviceOutcome& result) {
     QJsonObject entry{{"version", kOutputVersion},
                       {"time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
                       {"command", command},
                       {"kind", kind},
                       {"list", list},
                       {"digest", QString::fromLatin1(digest)}};
+    if (!listId.isEmpty()) {
+        entry["list_id"] = QString::fromLatin1(listId);
+    }
     const QJsonObject device = DeviceJson(result, false, false);
     for (auto it = device.begin(); it != device.end(); ++it) {
         entry[it.key()] = it.value();

@@ -4,12 +4,14 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include "app/FieldBytes.h"
+
 namespace {
 
 // A label value: UTF-8 with backslash, double quote and line feed escaped.
 QByteArray LabelValue(const QByteArray& bytes) {
     QByteArray value;
-    for (const char c : QString::fromLocal8Bit(bytes).toUtf8()) {
+    for (const char c : ShownText(bytes).toUtf8()) {
         if (c == '\\' || c == '"') {
             value += '\\';
             value += c;

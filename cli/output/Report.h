@@ -55,10 +55,12 @@ QByteArray RunJson(const RunResults& run);
 QByteArray CsvReport(const RunResults& run);
 
 // The journal's line for a device that ended: the version, the time, the
-// command and its kind, the list, the digest of what was sent, and the device
-// as the JSON document has it.
+// command and its kind, the list by its path and (where it is a file) its
+// FileIdentity, the digest of what was sent, and the device as the JSON
+// document has it.
 QJsonObject JournalEntry(const char* command, const char* kind, const QString& list,
-                         const QByteArray& digest, const DeviceOutcome& result);
+                         const QByteArray& listId, const QByteArray& digest,
+                         const DeviceOutcome& result);
 
 // What devices set did to one row, or would do.
 struct DeviceChange {

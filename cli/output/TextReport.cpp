@@ -1,4 +1,5 @@
 #include <QList>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -50,6 +51,41 @@ void PrintDryRun(const std::vector<DeviceOutcome>& devices) {
     }
 }
 
+// The results, a row per device under a heading line. Each column is as wide
+// as its heading or its widest value, so that a table fits an 80-column
+// console (a run's results and reasons never all reach their longest at once).
+void PrintTable(const std::vector<DeviceOutcome>& devices) {
+    const QList<QByteArray> heading{"row",      "address", "result",    "reason",
+                                    "attempts", "seconds", "bytes_sent"};
+    constexpr int kTextColumns = 4;  // the ones after them are numbers, set to the right
+    QList<QList<QByteArray>> rows{heading};
+    for (const DeviceOutcome& result : devices) {
+        rows.append({QByteArray::number(result.device.row),
+                     Printable(result.device.entry.ipAddress, stdout), OutcomeName(result.outcome),
+                     ReasonName(result.failure.reason), QByteArray::number(result.attempts),
+                     QByteArray::number(result.seconds, 'f', 2),
+                     QByteArray::number(result.bytesSent)});
+    }
+    QList<qsizetype> widths(heading.size(), 0);
+    for (const QList<QByteArray>& row : rows) {
+        for (qsizetype column = 0; column < row.size(); ++column) {
+            widths[column] = std::max(widths[column], row[column].size());
+        }
+    }
+    for (const QList<QByteArray>& row : rows) {
+        QByteArray line;
+        for (qsizetype column = 0; column < row.size(); ++column) {
+            const QByteArray gap(widths[column] - row[column].size(), ' ');
+            line += column == 0 ? QByteArray() : QByteArray(" ");
+            line += column < kTextColumns ? row[column] + gap : gap + row[column];
+        }
+        while (line.endsWith(' ')) {
+            line.chop(1);
+        }
+        std::printf("%s\n", line.constData());
+    }
+}
+
 }  // namespace
 
 void PrintResults(const RunResults& run, bool json) {
@@ -57,21 +93,13 @@ void PrintResults(const RunResults& run, bool json) {
         std::fputs(PrintableJson(RunJson(run), stdout).constData(), stdout);
         return;
     }
-    // The reason column holds the longest reason, "not-an-address-book".
-    constexpr int kReasonWidth = 19;
-    std::printf("%-5s %-16s %-14s %-*s %8s %9s %12s\n", "row", "address", "result", kReasonWidth,
-                "reason", "attempts", "seconds", "bytes_sent");
+    PrintTable(run.devices);
     std::map<QByteArray, int> tally;
     QList<QByteArray> failed;
     for (const DeviceOutcome& result : run.devices) {
-        const QByteArray address = Printable(result.device.entry.ipAddress, stdout);
-        std::printf("%-5d %-16s %-14s %-*s %8d %9.2f %12lld\n", result.device.row,
-                    address.constData(), OutcomeName(result.outcome), kReasonWidth,
-                    ReasonName(result.failure.reason), result.attempts, result.seconds,
-                    static_cast<long long>(result.bytesSent));
         ++tally[OutcomeName(result.outcome)];
         if (!Succeeded(result.outcome)) {
-            failed << address;
+            failed << Printable(result.device.entry.ipAddress, stdout);
         }
     }
     PrintRefusals(run.devices);

@@ -76,12 +76,10 @@ DeviceJob UpgradeJob(const UpgradeSource& source, bool verify, bool skipCurrent)
         hooks.sent = &attempt.sent;
         hooks.failure = &attempt.failure;
         hooks.refused = &attempt.refused;
+        hooks.bytesSent = &attempt.bytes;
         const TransferResult result = CarryOut(*planned.ftp, planned.plan, attempt.progress, hooks);
         for (const TransferFailure& refusal : attempt.refused) {
             attempt.Tell("refused: " + FailureText(refusal));
-        }
-        for (const SentFile& file : attempt.sent) {
-            attempt.bytes += file.size;
         }
         const Outcome outcome = TransferOutcome(result, attempt.failure);
         if (outcome == Outcome::Done && verify) {

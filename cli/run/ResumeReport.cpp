@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <map>
 
+#include "app/FileIdentity.h"
 #include "common/CommandFiles.h"
 #include "common/CommandLine.h"
 #include "output/Csv.h"
@@ -57,10 +58,32 @@ RunRecord FromJson(const QString& path, const QByteArray& content, const Resumin
     return record;
 }
 
+// Whether a journal line is of the run's list; identities found by path are
+// kept in seen.
+bool OfThisList(const QJsonObject& line, const ResumingRun& run,
+                std::map<QString, QByteArray>& seen) {
+    const QString list = line["list"].toString();
+    if (list == run.list) {
+        return true;
+    }
+    if (run.listId.isEmpty()) {
+        return false;
+    }
+    if (line["list_id"].toString().toLatin1() == run.listId) {
+        return true;
+    }
+    const auto [known, added] = seen.try_emplace(list);
+    if (added) {
+        known->second = FileIdentity(list);
+    }
+    return known->second == run.listId;
+}
+
 // A journal's lines of other lists are of other runs. A last line that a
 // power cut cut short is no device's record.
 RunRecord FromJournal(const QString& path, const QByteArray& content, const ResumingRun& run) {
     const QList<QByteArray> lines = content.trimmed().split('\n');
+    std::map<QString, QByteArray> seen;  // the identity of each list path named
     std::map<int, ReportedDevice> last;
     QStringList otherDigests;  // of this list's lines for other firmware or books
     for (qsizetype at = 0; at < lines.size(); ++at) {
@@ -72,7 +95,7 @@ RunRecord FromJournal(const QString& path, const QByteArray& content, const Resu
             }
             NotAReport(path, QStringLiteral("line %1: %2").arg(at + 1).arg(error.errorString()));
         }
-        if (line["list"].toString() != run.list) {
+        if (!OfThisList(line, run, seen)) {
             continue;
         }
         CheckOrigin(path, line["command"].toString(), line["kind"].toString(), line["version"],

@@ -15,9 +15,10 @@ struct ReportedDevice {
 
 // The upgrade that is to resume an earlier one.
 struct ResumingRun {
-    QString kind;    // "firmware" or "addressbook"
-    QString list;    // the list's name as the journal gives it
-    QString digest;  // what it sends, as the journal gives it (SourceDigest)
+    QString kind;            // "firmware" or "addressbook"
+    QString list;            // the list's name as the journal gives it
+    QString digest;          // what it sends, as the journal gives it (SourceDigest)
+    QByteArray listId = {};  // the list's FileIdentity; empty for standard input
 };
 
 // What an earlier upgrade run left: its report (the CSV of --report or the
@@ -29,7 +30,10 @@ struct RunRecord {
 };
 
 // Reads the report or the journal of an upgrade run of the same kind. Of a
-// journal it takes the lines of this list that sent the same digest; lines of
+// journal it takes the lines of this list that sent the same digest, the list
+// known by its file, not by how its path is spelled: a line is of this list
+// when its list_id is this list's FileIdentity, or the path it names (all an
+// older journal gives) leads to the same file, or names it in the same words; lines of
 // this list that all sent another are of another upgrade. Throws CommandError
 // for a file that cannot be read, is neither, is of another command, kind or
 // upgrade, or of an unknown version.

@@ -16,6 +16,7 @@
 
 #include "Ctl.h"
 #include "addressbook/AddressBookFile.h"
+#include "app/FieldBytes.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -112,6 +113,43 @@ TEST_F(CtlFiles, DevicesAddAndRemove) {
     EXPECT_EQ(Load(list),
               (std::vector<DeviceEntry>{{"10.0.0.1", "b", "s4"}, {"10.0.0.3", "c", "from file"}}));
     EXPECT_EQ(RunCtl({"devices", list, "set", "1,2", "--user", "d"}).status, 2);
+}
+
+// A text enters a list with the bytes a window would give it, whatever spelled
+// it: Windows-1252 where every character fits, else UTF-8; bytes that are no
+// UTF-8 (a Windows PC's Windows-1252) as they are.
+TEST_F(CtlFiles, TextsEnterAListAsTheWindowsStoreThem) {
+    const QString list = dir.filePath("list.vgl");
+    const QString user = QString::fromUtf8("op\xC3\xA9rateur");
+    const QString greek = QString::fromUtf8("\xCE\xA9mega");
+    ASSERT_EQ(RunCtl({"devices", list, "add", "10.0.0.1", "--user", user},
+                     WithPassword(QString::fromUtf8("p\xC3\xA4ss\xE2\x82\xAC").toUtf8()))
+                  .status,
+              0);
+    ASSERT_EQ(RunCtl({"devices", list, "add", "10.0.0.2", "--user", greek}).status, 0);
+    ASSERT_TRUE(WriteFile(dir.filePath("secret"), "m\xC3\xBC" "de\r\n"));
+    ASSERT_EQ(
+        RunCtl({"devices", list, "set", "2", "--password-file", dir.filePath("secret")}).status, 0);
+    EXPECT_EQ(Load(list), (std::vector<DeviceEntry>{{"10.0.0.1", "op\xE9rateur", "p\xE4ss\x80"},
+                                                    {"10.0.0.2", greek.toUtf8(),
+                                                     "m\xFC"
+                                                     "de"}}));
+    EXPECT_EQ(Load(list)[0].userId, TypedBytes(user));  // as the upgrade window stores it
+
+    // Excel's "CSV UTF-8" and its plain "CSV" (Windows-1252) give the same list.
+    const QString csv = dir.filePath("sheet.csv");
+    for (const QByteArray& sheet : {QByteArray("\xEF\xBB\xBF"
+                                               "10.0.0.1,op\xC3\xA9rateur,\xE2\x82\xACuro\r\n"),
+                                    QByteArray("10.0.0.1,op\xE9rateur,\x80uro\r\n")}) {
+        ASSERT_TRUE(WriteFile(csv, sheet));
+        ASSERT_EQ(RunCtl({"devices", list, "import", csv}).status, 0);
+        EXPECT_EQ(Load(list), (std::vector<DeviceEntry>{{"10.0.0.1", "op\xE9rateur", "\x80uro"}}));
+    }
+    // What varnelctl writes is UTF-8, its text as its JSON.
+    EXPECT_TRUE(RunCtl({"devices", list}).out.contains(" op\xC3\xA9rateur "));
+    const QJsonObject json =
+        QJsonDocument::fromJson(RunCtl({"devices", list, "list", "--json"}).out).object();
+    EXPECT_EQ(json["devices"].toArray()[0].toObject()["user"].toString(), user);
 }
 
 TEST_F(CtlFiles, AddressBookCsvRoundTripIsByteExact) {

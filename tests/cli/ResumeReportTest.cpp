@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
+
+#include "app/FileIdentity.h"
 
 #include "commands/CommandSupport.h"
 #include "run/ResumeReport.h"
@@ -96,6 +101,39 @@ TEST_F(Resume, AJournalRedoesWhatDidNotEnd) {
     } catch (const CommandError& e) {
         EXPECT_TRUE(e.text.contains("sent sha256:f0, not sha256:f1")) << e.text.toStdString();
     }
+}
+
+// A journal knows its list by the file, not by how the path is spelled: a
+// line counts when its list_id is the list's identity, or, in a journal of
+// before list_id, when the path it names leads to the same file.
+TEST_F(Resume, AJournalKnowsItsListByItsFile) {
+    const QString list = dir.filePath("nord.vgl");
+    const QString south = dir.filePath("south.vgl");
+    ASSERT_TRUE(WriteFile(list, "north") && WriteFile(south, "south"));
+    const QString spelled = dir.filePath("Sites Nord.vgl");  // the same file by another name
+    ASSERT_TRUE(QFile::link(list, spelled));
+    const auto entry = [](const QString& path, const QByteArray& id, int row) {
+        QJsonObject line{{"version", 1},
+                         {"command", "upgrade"},
+                         {"kind", "firmware"},
+                         {"list", path},
+                         {"row", row},
+                         {"result", "done"},
+                         {"digest", "sha256:f1"},
+                         {"address", QStringLiteral("10.0.0.%1").arg(row)}};
+        if (!id.isEmpty()) {
+            line["list_id"] = QString::fromLatin1(id);
+        }
+        return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    };
+    const QString journal = dir.filePath("fleet.jsonl");
+    ASSERT_TRUE(WriteFile(journal, entry("N:/moved/nord.vgl", FileIdentity(list), 1) +
+                                       entry(list, {}, 2) + entry(south, FileIdentity(south), 3) +
+                                       entry(south, {}, 4)));
+    const ResumingRun resuming{"firmware", spelled, "sha256:f1", FileIdentity(spelled)};
+    const auto devices = List({"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"});
+    EXPECT_EQ(Rows(ResumeDevices(devices, ReadRunRecord(journal, resuming))),
+              (std::vector<int>{3, 4}));
 }
 
 TEST_F(Resume, OnlyTheDevicesThatDidNotEndWell) {

@@ -124,6 +124,21 @@ TEST_F(Ctl, VerifyCatchesATruncatingDevice) {
     EXPECT_EQ(Results(Devices(verified)), QStringList{"verify-failed"});
 }
 
+// The longest results and reasons of an upgrade together still fit a console
+// of 80 columns without wrapping.
+TEST_F(Ctl, TheResultsTableFitsAnEightyColumnConsole) {
+    const QString list = List({"127.0.2.6", "127.0.2.4", "127.0.2.3"});
+    const Finished run = RunCtl({"upgrade", list, "--firmware", firmware, "--verify"});
+    EXPECT_EQ(run.status, 1);
+    const QList<QByteArray> lines = run.out.split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0].simplified(), "row address result reason attempts seconds bytes_sent");
+    EXPECT_TRUE(lines[1].contains("verify-failed verify-mismatch")) << run.out.constData();
+    for (const QByteArray& line : lines) {
+        EXPECT_LT(line.size(), 80) << line.constData();
+    }
+}
+
 TEST_F(Ctl, BackupSavesEveryBookAndNamesTheFailures) {
     for (const char* address : {"127.0.2.2", "127.0.2.3"}) {
         ASSERT_TRUE(WriteFile(devices->Path(address, "RFA/Addrbook.cpe"), EditorBook(address)));

@@ -37,6 +37,9 @@ TEST_F(CtlUsage, HelpAndVersionOnEveryCommand) {
             const QStringList names = command.filter(QRegularExpression("^[a-z]+$"));
             EXPECT_TRUE(shown.out.contains("Usage: varnelctl " + names.join(' ').toLatin1()))
                 << shown.out.constData();
+            // Every word of the system's own is filled in.
+            EXPECT_FALSE(QString::fromUtf8(shown.out).contains(QRegularExpression("\\{[A-Z_]+\\}")))
+                << shown.out.constData();
         }
         const Finished version = RunCtl(command + QStringList{"--version"});
         EXPECT_EQ(version.status, 0);

@@ -104,7 +104,7 @@ TEST(CountedString, ReadsTheWideForm) {
     CountedReader reader(data);
     QByteArray text;
     ASSERT_TRUE(reader.ReadString(text));
-    EXPECT_EQ(QString::fromLocal8Bit(text), QString::fromUtf8("a\xC3\xA9\xE2\x82\xAC"));
+    EXPECT_EQ(text, QByteArray("a\xE9\x80"));  // as a window stores the text
 
     const QByteArray twiceWide = Hex("FFFEFFFFFEFF00");
     CountedReader damaged(twiceWide);

@@ -126,7 +126,10 @@ TEST_F(TransferReasons, AfterALostConnectionEveryOperationFailsForTheSameReason)
     const qsizetype loginsBefore = devices->Commands("127.0.0.22").count("USER");
     FtpSession dropping("127.0.0.22", "admin", "admin");
     ASSERT_TRUE(dropping.Connect() && dropping.ChangeDirectory("/RFA/"));
-    EXPECT_FALSE(dropping.Put(book, "a.cpe"));
+    qint64 sent = 0;
+    EXPECT_FALSE(dropping.Put(book, "a.cpe", &sent));
+    EXPECT_GT(sent, 0);  // what went before the cut counts, though the file did not end
+    EXPECT_LE(sent, 13770);
     EXPECT_FALSE(dropping.ListNames());
     EXPECT_FALSE(dropping.ChangeDirectory("/RFA/Doc/"));
     ExpectFailure(dropping.failure(), {FailureReason::ConnectionLost, "put /RFA/a.cpe"}, "dropped");
@@ -170,10 +173,12 @@ TEST_F(TransferReasons, NoSocketForADataConnectionIsThisSidesFailure) {
     EXPECT_FALSE(put);
     EXPECT_EQ(failure.reason, FailureReason::LocalPort) << ReasonName(failure.reason);
     EXPECT_EQ(failure.replyCode, 0);
-    // Once sockets can be had, the file goes.
+    // Once sockets can be had, the file goes, and only once it is counted.
     FtpSession again("127.0.0.20", "admin", "admin");
     ASSERT_TRUE(again.Connect() && again.ChangeDirectory("/RFA/"));
-    EXPECT_TRUE(again.Put(book, "a.cpe")) << ReasonName(again.failure().reason);
+    qint64 sent = 0;
+    EXPECT_TRUE(again.Put(book, "a.cpe", &sent)) << ReasonName(again.failure().reason);
+    EXPECT_EQ(sent, 13770);
     EXPECT_EQ(ReadFile(devices->Path("127.0.0.20", "RFA/a.cpe")), QByteArray(13770, '\x01'));
 }
 

@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeWidget>
 
 #include "app/CIPAddressCtrl.h"
@@ -245,6 +247,38 @@ TEST_F(UpgradeWindow, UserIdAndPasswordHaveNoLengthLimit) {
     platform::testing::SetNextFileName(dir.filePath("copy.vgl"));
     dlg.OnSave();
     EXPECT_EQ(ReadFile(dir.filePath("copy.vgl")), ReadFile(original));
+}
+
+// flock(1) holds the list with the lock varnelctl takes for an upgrade run,
+// and runs sleep in its own process (--no-fork), which keeps it.
+TEST_F(UpgradeWindow, SaveOverAListInUseSaysWhoHoldsItAndKeepsTheWork) {
+    const QString list = dir.filePath("list.vgl");
+    SaveDeviceList(list, {{"10.0.0.1", "a", "b"}});
+    const QByteArray before = ReadFile(list);
+    QProcess holder;
+    holder.start("flock", {"--exclusive", "--no-fork", list, "sleep", "60"});
+    ASSERT_TRUE(holder.waitForStarted());
+    for (int i = 0; i < 250 && QProcess::execute("flock", {"--nonblock", list, "true"}) == 0; ++i) {
+        QThread::msleep(20);
+    }
+    AddDevices(2);
+    platform::testing::SetNextFileName(list);
+    dlg.OnSave();
+    const QStringList said = TakeMessages();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(list + " is in use by process " +
+                                   QString::number(holder.processId()) + " (sleep), so"))
+        << said[0].toStdString();
+    EXPECT_EQ(ReadFile(list), before);
+    EXPECT_TRUE(dlg.HasUnsavedChanges());
+
+    holder.kill();
+    holder.waitForFinished();
+    platform::testing::SetNextFileName(list);
+    dlg.OnSave();
+    EXPECT_TRUE(TakeMessages().isEmpty());
+    EXPECT_FALSE(dlg.HasUnsavedChanges());
+    EXPECT_EQ(ReadFile(list), EncodeDeviceList(dlg.Rows()));
 }
 
 TEST_F(UpgradeWindow, FileProblemsAreReportedAndLoseNothing) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows build under Wine on Xvfb, in a fresh Wine prefix, as root: the
 # core and window tests through ctest, varnelctl.exe against a simulated device
-# (check, a firmware upgrade compared on the device, a download), the installer
-# run silently with its Start-menu entry and registry keys checked, the
-# launcher registering both file types, and the uninstaller leaving nothing.
+# (check, a firmware upgrade compared on the device, a download, backup
+# histories read back by git, the help's words), the installer run silently
+# with its Start-menu entry and registry keys checked, the launcher registering
+# both file types, and the uninstaller leaving nothing of its own.
 # Runs in a network namespace of its own (loopback only).
 # Usage: wine-tests.sh BUILD_DIR (the build folder of tools/build-windows)
 set -euo pipefail
@@ -57,6 +58,20 @@ ctl devices 'Z:'"$work/list.vgl" import 'Z:'"$work/list.csv" >/dev/null
 ctl check 'Z:'"$work/list.vgl" | tee "$work/check.txt"
 grep -q "127.0.9.2" "$work/check.txt" || fail "check did not list the device"
 pass "check"
+# A path from the root of the current drive (Z: here), written with forward slashes.
+ctl check "$work/list.vgl" >/dev/null || fail "check refused a path starting with /"
+pass "a path starting with /"
+# The help in Windows words: %VARIABLES%, cmd.exe, Ctrl-C and Windows paths.
+for command in "" check upgrade download backup devices addressbook; do
+  # shellcheck disable=SC2086
+  ctl $command --help
+done | tr -d '\r' >"$work/help.txt"
+for word in %VARNEL_PASSWORD% %VARNEL_HELD_LIST% cmd.exe Ctrl-Break 'D:\Varnel\north'; do
+  grep -qF "$word" "$work/help.txt" || fail "the help does not say $word"
+done
+! grep -nE '\$VARNEL|/bin/sh|SIG[A-Z]+|/srv/|/var/lib|\{[A-Z_]+\}' "$work/help.txt" ||
+  fail "the help speaks of another system"
+pass "the help in Windows words"
 firmware=$work/firmware
 mkdir -p "$firmware/Doc" "$firmware/Images"
 head -c 300000 /dev/urandom >"$firmware/Images/boot.img"
@@ -65,13 +80,36 @@ printf 'top\n' >"$firmware/version.txt"
 ctl upgrade 'Z:'"$work/list.vgl" --firmware 'Z:'"$firmware"
 diff -r "$firmware" "$devices/127.0.9.2/RFA" || fail "the device does not hold the firmware folder"
 pass "firmware upgrade, compared on the device"
-# The device's address book as the editor writes it, made by varnelctl.exe.
-printf 'kind,address,port,telephone\r\ngateway,10.0.0.1,1720,\r\nrecord,10.0.0.2,5060,123\r\n' \
-  >"$work/records.csv"
-ctl addressbook 'Z:'"$devices/127.0.9.2/RFA/Addrbook.cpe" import 'Z:'"$work/records.csv"
+# A book as the editor writes it: a download keeps nothing else.
+printf 'kind,address,port,telephone\ngateway,10.0.0.1,5060,\nrecord,10.0.0.2,5060,100\n' \
+  >"$work/download.csv"
+ctl addressbook 'Z:'"$devices/127.0.9.2/RFA/Addrbook.cpe" import 'Z:'"$work/download.csv"
 VARNEL_PASSWORD=admin ctl download 127.0.9.2 --user admin -o 'Z:'"$work/Addrbook.cpe"
 cmp "$devices/127.0.9.2/RFA/Addrbook.cpe" "$work/Addrbook.cpe" || fail "the download differs"
 pass "download"
+
+step "backup histories (libgit2) under Wine"
+# Two nights: the device's book changes between them. git reads what
+# varnelctl.exe committed, and addressbook diff reads the history back.
+history=$work/history
+night() {
+  printf 'kind,address,port,telephone\ngateway,10.0.0.1,5060,\nrecord,10.0.0.2,5060,%s\n' "$1" \
+    >"$work/book.csv"
+  ctl addressbook 'Z:'"$work/book.cpe" import 'Z:'"$work/book.csv"
+  cp "$work/book.cpe" "$devices/127.0.9.2/RFA/Addrbook.cpe"
+  ctl backup 'Z:'"$work/list.vgl" --to 'Z:'"$history" --git >/dev/null
+}
+night 100
+night 200
+[ "$(git -C "$history" rev-list --count HEAD)" = 2 ] || fail "the history does not hold two commits"
+git -C "$history" show HEAD:127.0.9.2.cpe | cmp - "$work/book.cpe" ||
+  fail "the last commit does not hold the device's book"
+git -C "$history" fsck --strict >/dev/null 2>&1 || fail "git finds the history damaged"
+status=0
+ctl addressbook diff 127.0.9.2@HEAD~1 127.0.9.2@HEAD --history 'Z:'"$history" >"$work/diff.txt" ||
+  status=$?
+[ "$status" = 1 ] && grep -q 200 "$work/diff.txt" || fail "addressbook diff did not show the change"
+pass "backup --git and addressbook diff --history"
 
 step "the installer, silently"
 wine "$build/varnel-$version-setup.exe" /S
@@ -116,16 +154,23 @@ wineserver -w
 pass "the launcher appeared and registered both file types"
 
 step "the uninstaller"
+# A portable copy elsewhere has taken .vgl for itself since: that type stays.
+portable='Z:\portable\varnel.exe "%1"'
+wine reg add "$classes\\CPE.VarnelProList\\shell\\open\\command" /ve /d "$portable" /f >/dev/null 2>&1
 wine "$installed/uninstall.exe" /S
 wineserver -w
 [ ! -e "$installed" ] || { find "$installed"; fail "files are left"; }
 [ ! -e "$shortcut" ] || fail "the Start-menu entry is left"
-for left in .cpe .vgl CPE.AddressBook CPE.VarnelProList; do
+for left in .cpe CPE.AddressBook; do
   ! key "$classes\\$left" >/dev/null || fail "$left is left in the registry"
 done
+key "$classes\\.vgl" /ve | grep -q "CPE.VarnelProList" &&
+  key "$classes\\CPE.VarnelProList\\shell\\open\\command" /ve | grep -qF "$portable" ||
+  fail "the uninstaller removed the portable copy's .vgl"
+! key 'HKCU\Software\QtProject' >/dev/null || fail "Qt's settings are in the registry"
 ! key 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnel' >/dev/null ||
   fail "the uninstall entry is left"
-pass "uninstalled: nothing left"
+pass "uninstalled: nothing left but the portable copy's file type"
 
 echo
 echo "wine: $passed passed, 0 failed"

@@ -11,22 +11,14 @@
 #include <chrono>
 #include <thread>
 
+#include "app/FileIdentity.h"
 #include "app/FileIoSystem.h"
-#include "common/CommandFiles.h"
-#include "common/CommandLine.h"
-#include "run/FileLock.h"
-#include "run/Interrupt.h"
+#include "app/FileLock.h"
 
 namespace {
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// "device:inode", as $VARNEL_HELD_LIST names a file.
-QByteArray Identity(const struct stat& file) {
-    return QByteArray::number(static_cast<qulonglong>(file.st_dev)) + ':' +
-           QByteArray::number(static_cast<qulonglong>(file.st_ino));
 }
 
 // "process 1234 (varnelctl)" for a flock on the file, or "another process".
@@ -51,10 +43,8 @@ QString Holder(const struct stat& locked) {
 
 }  // namespace
 
-FileLock::FileLock(const QString& path, Mode mode, double waitSeconds) {
-    if (IsStandardStream(path)) {
-        return;
-    }
+FileLock::FileLock(const QString& path, Mode mode, double waitSeconds,
+                   const std::function<bool()>& stopWaiting) {
     const QByteArray name = QFile::encodeName(path);
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     const auto until = std::chrono::steady_clock::now() +
@@ -75,7 +65,7 @@ FileLock::FileLock(const QString& path, Mode mode, double waitSeconds) {
         }
         struct stat locked {};
         ::fstat(m_fd, &locked);
-        if (exists && mode == Mode::Shared && qgetenv("VARNEL_HELD_LIST") == Identity(locked)) {
+        if (exists && mode == Mode::Shared && qgetenv("VARNEL_HELD_LIST") == StatIdentity(locked)) {
             return;  // held for this process by the one that started it
         }
         if (::flock(m_fd, operation) == 0) {
@@ -86,16 +76,14 @@ FileLock::FileLock(const QString& path, Mode mode, double waitSeconds) {
                                      ? ::stat(name.constData(), &now) == 0 && SameFile(now, locked)
                                      : ::access(name.constData(), F_OK) != 0;
             if (current) {
-                m_held = Identity(locked);
+                m_held = StatIdentity(locked);
                 return;
             }
-        } else if (std::chrono::steady_clock::now() >= until || Interrupted()) {
+        } else if (std::chrono::steady_clock::now() >= until || (stopWaiting && stopWaiting())) {
             const QString holder = Holder(locked);
             ::close(m_fd);
             m_fd = -1;
-            throw CommandError{
-                path + " is in use by " + holder +
-                (waitSeconds > 0 ? QString() : "; --wait-lock SECONDS waits for it")};
+            throw FileInUse{path, holder};
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/FileIdentity.h"
+
+namespace {
+
+bool Write(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+}  // namespace
+
+TEST(FileIdentity, OneFileHoweverItsPathIsSpelled) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Nord.vgl");
+    ASSERT_TRUE(Write(path, "list"));
+    ASSERT_TRUE(Write(dir.filePath("other.vgl"), "list"));
+    const QByteArray identity = FileIdentity(path);
+    ASSERT_FALSE(identity.isEmpty());
+#ifdef _WIN32
+    // Another letter case and the other slashes.
+    const QString spelled = QDir::toNativeSeparators(path).toLower();
+#else
+    const QString spelled = dir.filePath("link.vgl");
+    ASSERT_TRUE(QFile::link(path, spelled));
+#endif
+    EXPECT_EQ(FileIdentity(spelled), identity);
+    EXPECT_NE(FileIdentity(dir.filePath("other.vgl")), identity);
+    EXPECT_TRUE(FileIdentity(dir.filePath("missing.vgl")).isEmpty());
+
+    // A save that puts a new file in its place makes another file.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(dir.filePath("other.vgl"), path));
+    EXPECT_NE(FileIdentity(path), identity);
+}
