@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "addressbook/CAddressBookDlg.h"
+#include "app/DialogFolders.h"
 #include "app/DroppedPath.h"
 #include "app/FileError.h"
 #include "app/FileTypeRegistration.h"
@@ -140,12 +141,22 @@ void CLauncherDlg::OnAddressBookManagement() {
 }
 
 void CLauncherDlg::OnAddressBookUpgrade() {
-    RunUpgrade(UpgradeMode::AddressBook,
-               platform::OpenFileName(this, texts::AddressBookName, texts::AddressBookFilter));
+    const QString book = platform::OpenFileName(this, texts::AddressBookName,
+                                                texts::AddressBookFilter,
+                                                LastFolder(FileKind::AddressBook));
+    if (!book.isEmpty()) {
+        RememberFolderOf(FileKind::AddressBook, book);
+    }
+    RunUpgrade(UpgradeMode::AddressBook, book);
 }
 
 void CLauncherDlg::OnFirmwareUpgrade() {
-    RunUpgrade(UpgradeMode::Firmware, platform::BrowseForFolder(texts::FolderTitle));
+    const QString folder =
+        platform::BrowseForFolder(texts::FolderTitle, LastFolder(FileKind::FirmwareFolder));
+    if (!folder.isEmpty()) {
+        RememberFolderOf(FileKind::FirmwareFolder, folder);
+    }
+    RunUpgrade(UpgradeMode::Firmware, folder);
 }
 
 void CLauncherDlg::RunUpgrade(UpgradeMode mode, const QString& source) {

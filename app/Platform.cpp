@@ -157,9 +157,9 @@ QString SaveFileName(QWidget* owner, const QString& proposedName, const QString&
     return RunFileDialog(dialog);
 }
 
-QString BrowseForFolder(const QString& title) {
+QString BrowseForFolder(const QString& title, const QString& startFolder) {
     PlainFileIcons icons;
-    QFileDialog dialog(ActiveOwner(), title, DesktopFolder());
+    QFileDialog dialog(ActiveOwner(), title, DialogStartFolder(startFolder));
     dialog.setIconProvider(&icons);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
