@@ -141,22 +141,14 @@ void CLauncherDlg::OnAddressBookManagement() {
 }
 
 void CLauncherDlg::OnAddressBookUpgrade() {
-    const QString book = platform::OpenFileName(this, texts::AddressBookName,
-                                                texts::AddressBookFilter,
-                                                LastFolder(FileKind::AddressBook));
-    if (!book.isEmpty()) {
-        RememberFolderOf(FileKind::AddressBook, book);
-    }
-    RunUpgrade(UpgradeMode::AddressBook, book);
+    RunUpgrade(UpgradeMode::AddressBook,
+               platform::OpenFileName(this, texts::AddressBookName, texts::AddressBookFilter,
+                                      LastFolder(FileKind::AddressBook)));
 }
 
 void CLauncherDlg::OnFirmwareUpgrade() {
-    const QString folder =
-        platform::BrowseForFolder(texts::FolderTitle, LastFolder(FileKind::FirmwareFolder));
-    if (!folder.isEmpty()) {
-        RememberFolderOf(FileKind::FirmwareFolder, folder);
-    }
-    RunUpgrade(UpgradeMode::Firmware, folder);
+    RunUpgrade(UpgradeMode::Firmware,
+               platform::BrowseForFolder(texts::FolderTitle, LastFolder(FileKind::FirmwareFolder)));
 }
 
 void CLauncherDlg::RunUpgrade(UpgradeMode mode, const QString& source) {
@@ -173,6 +165,10 @@ void CLauncherDlg::RunUpgrade(UpgradeMode mode, const QString& source) {
         platform::MessageBox(e.Report(), platform::Icon::Stop);
         return;
     }
+    // Where the chosen source lies, the next dialog for its kind starts.
+    RememberFolderOf(mode == UpgradeMode::AddressBook ? FileKind::AddressBook
+                                                      : FileKind::FirmwareFolder,
+                     source);
     CUpgradeDlg upgrade;
     upgrade.m_nMode = mode;
     upgrade.m_strSourcePath = source;

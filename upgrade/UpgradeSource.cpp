@@ -8,6 +8,7 @@
 #include <QMimeData>
 
 #include "addressbook/AddressBookFile.h"
+#include "app/DialogFolders.h"
 #include "app/DroppedPath.h"
 #include "app/FileError.h"
 #include "app/FileIo.h"
@@ -103,6 +104,9 @@ void CUpgradeDlg::TakeSource(const QString& source) {
         return;
     }
     m_strSourcePath = source;
+    ::RememberFolderOf(m_nMode == UpgradeMode::AddressBook ? FileKind::AddressBook
+                                                           : FileKind::FirmwareFolder,
+                       source);
     ShowSource();
     if (m_bStatusShown) {
         ClearStatuses();
