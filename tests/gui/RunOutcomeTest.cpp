@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "app/Platform.h"
+#include "resources/IconSet.h"
 #include "resources/ResourceIds.h"
 #include "support/Isolation.h"
 #include "support/ModalWindows.h"
@@ -181,6 +182,16 @@ TEST_F(RunOutcome, EachIconTellsItsReasonAndAllFailedIsNoSuccess) {
     EXPECT_EQ(
         TakeMessages(),
         QStringList{"3 of 3 devices were not upgraded. Point at a device's icon to see why."});
+    // The heading of the icons' column tells what each icon means.
+    const QString legend = dlg.m_ctlList->headerItem()->toolTip(0);
+    for (int icon : {ids::IconPennant, ids::IconUpgraded, ids::IconFailed, ids::IconReachable,
+                     ids::IconUnreachable}) {
+        EXPECT_TRUE(legend.contains(icons::Path(icon))) << icon;
+    }
+    for (const char* meaning : {"Upgraded", "Failed: point at the device's icon to see why",
+                                "Answers the ping", "No answer to the ping, or not reached"}) {
+        EXPECT_TRUE(legend.contains(meaning)) << meaning;
+    }
 
     // A selection run that succeeds everywhere ends with the usual words.
     CUpgradeDlg working;
