@@ -5,7 +5,6 @@
 #include "app/ScreenFit.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -15,7 +14,6 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <algorithm>
 #include <limits>
 
 DialogUnits::DialogUnits(const QFont& font) {
