@@ -42,7 +42,8 @@ void FocusField(QLineEdit* edit) {
 
 }  // namespace
 
-CAddressBookDlg::CAddressBookDlg() : m_hIcon(icons::Path(ids::IconApplication)) {
+CAddressBookDlg::CAddressBookDlg()
+    : CListWindow(FileKind::AddressBook), m_hIcon(icons::Path(ids::IconApplication)) {
     setWindowTitle("Address Book Management");
 
     m_wndToolBar =
@@ -284,7 +285,7 @@ void CAddressBookDlg::ReadBook(const QString& path) {
 
 void CAddressBookDlg::OnOpen() {
     const QString path = platform::OpenFileName(this, texts::AddressBookName,
-                                                texts::AddressBookFilter, m_strLastFolder);
+                                                texts::AddressBookFilter, StartFolder());
     if (path.isEmpty()) {
         return;
     }
@@ -295,7 +296,7 @@ void CAddressBookDlg::OnOpen() {
 void CAddressBookDlg::OnSave() {
     ReadWindow();
     const QString path = platform::SaveFileName(this, texts::AddressBookName,
-                                                texts::AddressBookFilter, "*.cpe", m_strLastFolder);
+                                                texts::AddressBookFilter, "*.cpe", StartFolder());
     if (path.isEmpty()) {
         return;
     }

@@ -2,20 +2,18 @@
 
 #include "app/CIPAddressCtrl.h"
 #include "app/Help.h"
+#include "app/ScreenFit.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <algorithm>
 #include <limits>
 
 DialogUnits::DialogUnits(const QFont& font) {
@@ -64,18 +62,28 @@ void CDialog::showEvent(QShowEvent* event) {
         m_fitted = true;
         FitScreen();
     }
+    // Placed by the dialog (centred) first, then kept where its frame shows.
     QDialog::showEvent(event);
+    KeepWithinScreen(this);
+    m_frameKnown = frameGeometry() != geometry();
+}
+
+void CDialog::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    // The window system tells the real frame only once it has decorated the
+    // window: the window is placed once more with it.
+    if (isVisible() && !m_frameKnown && frameGeometry() != geometry()) {
+        m_frameKnown = true;
+        KeepWithinScreen(this);
+    }
 }
 
 void CDialog::FitScreen() {
-    QScreen* place = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!place) {
+    const QRect work = FreeArea(this);
+    if (work.isEmpty()) {
         return;
     }
-    const QRect work = place->availableGeometry();
-    // Room for the window frame, which is not known before the window shows.
-    const int titleHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    const QSize room = work.size() - QSize(2 * 4, titleHeight + 2 * 4);
+    const QSize room = work.marginsRemoved(FrameAllowance(this)).size();
     const QSize whole = size();
     if (whole.width() <= room.width() && whole.height() <= room.height()) {
         return;
@@ -95,12 +103,26 @@ void CDialog::FitScreen() {
     auto* scroller = new QScrollArea(this);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidget(page);
-    const QSize fitted = whole.boundedTo(room);
+    // A scroll bar takes its room from the page's view: the window grows by
+    // it where the screen allows, so that the page's edges stay in sight.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller);
+    const bool tall = whole.height() > room.height();
+    const bool wide = whole.width() + (tall ? bar : 0) > room.width();
+    QSize fitted = whole;
+    if (tall || (wide && whole.height() + bar > room.height())) {
+        fitted.rwidth() += bar;
+    }
+    if (wide) {
+        fitted.rheight() += bar;
+    }
+    fitted = fitted.boundedTo(room);
     setFixedSize(fitted);
     scroller->setGeometry(rect());
     scroller->show();
-    move(std::clamp(x(), work.left(), work.right() + 1 - fitted.width()),
-         std::clamp(y(), work.top(), work.bottom() + 1 - fitted.height() - titleHeight));
+    // Centred in the free area; the dialog does not place it again.
+    const QRect centred = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, fitted,
+                                              work.marginsRemoved(FrameAllowance(this)));
+    move(pos() + centred.topLeft() - geometry().topLeft());
 }
 
 void CDialog::closeEvent(QCloseEvent* event) {

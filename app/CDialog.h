@@ -56,8 +56,10 @@ protected:
     bool IsBusy() const { return m_busy; }
     void keyPressEvent(QKeyEvent* event) override;
     // A window larger than its screen's free area opens inside that area,
-    // its contents scrollable.
+    // its contents scrollable; every window opens with its frame, title bar
+    // included, inside that area.
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
 
@@ -96,6 +98,7 @@ private:
 
     DialogUnits m_units;
     bool m_fitted = false;
+    bool m_frameKnown = false;  // the window system has told the window's frame
     int m_top = 0;
     bool m_busy = false;
 };

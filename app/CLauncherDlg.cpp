@@ -1,12 +1,14 @@
 #include "app/CLauncherDlg.h"
 
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QPushButton>
 
-#include "addressbook/AddressBookFile.h"
 #include "addressbook/CAddressBookDlg.h"
+#include "app/DialogFolders.h"
+#include "app/DroppedPath.h"
 #include "app/FileError.h"
-#include "app/FileIo.h"
 #include "app/FileTypeRegistration.h"
 #include "app/Help.h"
 #include "app/Platform.h"
@@ -14,7 +16,6 @@
 #include "resources/ResourceIds.h"
 #include "resources/Texts.h"
 #include "transfer/CDownloadDlg.h"
-#include "transfer/FirmwarePlan.h"
 #include "upgrade/CUpgradeDlg.h"
 
 CLauncherDlg::CLauncherDlg(const QString& commandLine)
@@ -23,6 +24,7 @@ CLauncherDlg::CLauncherDlg(const QString& commandLine)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     SetClientSize(144, 77);
+    setAcceptDrops(true);
 
     struct Layout {
         int id;
@@ -74,23 +76,54 @@ bool CLauncherDlg::OnInitDialog() {
     if (OpenCommandLineFile(file)) {
         const QString fullPath = QFileInfo(file).absoluteFilePath();
         file.close();
-        const qsizetype dot = fullPath.lastIndexOf('.');
-        const QString extension = (dot < 0 ? fullPath : fullPath.mid(dot)).toUpper();
-        if (extension == ".CPE") {
-            CAddressBookDlg editor;
-            editor.m_strStartupFile = fullPath;
-            editor.DoModal();
-        } else if (extension == ".VGL") {
-            m_strDeviceListPath = fullPath;
-        } else {
-            platform::MessageBox(texts::UnknownFormat);
-        }
+        TakeUpFile(fullPath);
     } else {
         RegisterFileType(".cpe", "CPE.AddressBook", 1, true);
         RegisterFileType(".vgl", "CPE.VarnelProList", 3, true);
     }
     ButtonById(ids::BtnFirmwareUpgrade)->setFocus();
     return true;
+}
+
+void CLauncherDlg::TakeUpFile(const QString& fullPath) {
+    const qsizetype dot = fullPath.lastIndexOf('.');
+    const QString extension = (dot < 0 ? fullPath : fullPath.mid(dot)).toUpper();
+    if (extension == ".CPE") {
+        CAddressBookDlg editor;
+        editor.m_strStartupFile = fullPath;
+        editor.DoModal();
+    } else if (extension == ".VGL") {
+        m_strDeviceListPath = fullPath;
+    } else {
+        platform::MessageBox(texts::UnknownFormat);
+    }
+}
+
+void CLauncherDlg::dragEnterEvent(QDragEnterEvent* event) {
+    const QString path = DroppedPath(event->mimeData());
+    if (!m_bTaskOpen && QFileInfo(path).isFile()) {
+        event->acceptProposedAction();
+    }
+}
+
+void CLauncherDlg::dropEvent(QDropEvent* event) {
+    const QString path = DroppedPath(event->mimeData());
+    if (m_bTaskOpen || !QFileInfo(path).isFile()) {
+        return;
+    }
+    event->acceptProposedAction();
+    // The drop ends before a window opens on the file, so that the program
+    // the file came from does not wait for that window to close.
+    QMetaObject::invokeMethod(
+        this,
+        [this, path] {
+            if (!m_bTaskOpen) {
+                m_bTaskOpen = true;
+                TakeUpFile(path);
+                m_bTaskOpen = false;
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void CLauncherDlg::OneTaskAtATime(void (CLauncherDlg::*command)()) {
@@ -109,22 +142,13 @@ void CLauncherDlg::OnAddressBookManagement() {
 
 void CLauncherDlg::OnAddressBookUpgrade() {
     RunUpgrade(UpgradeMode::AddressBook,
-               platform::OpenFileName(this, texts::AddressBookName, texts::AddressBookFilter));
+               platform::OpenFileName(this, texts::AddressBookName, texts::AddressBookFilter,
+                                      LastFolder(FileKind::AddressBook)));
 }
 
 void CLauncherDlg::OnFirmwareUpgrade() {
-    RunUpgrade(UpgradeMode::Firmware, platform::BrowseForFolder(texts::FolderTitle));
-}
-
-QString CLauncherDlg::SourceRefusal(UpgradeMode mode, const QString& source) {
-    if (mode == UpgradeMode::AddressBook) {
-        const QString refusal = AddressBookRefusal(ReadWholeFile(source));
-        return refusal.isEmpty() ? refusal : source + " is not an address book: " + refusal;
-    }
-    if (QString refusal = FirmwareFolderRefusal(source, {}); !refusal.isEmpty()) {
-        return refusal;  // a file system's root, before walking it
-    }
-    return FirmwareFolderRefusal(source, PlanFirmware(source));
+    RunUpgrade(UpgradeMode::Firmware,
+               platform::BrowseForFolder(texts::FolderTitle, LastFolder(FileKind::FirmwareFolder)));
 }
 
 void CLauncherDlg::RunUpgrade(UpgradeMode mode, const QString& source) {
@@ -133,7 +157,7 @@ void CLauncherDlg::RunUpgrade(UpgradeMode mode, const QString& source) {
     }
     // A source that would do harm on every device opens no upgrade window.
     try {
-        if (const QString refusal = SourceRefusal(mode, source); !refusal.isEmpty()) {
+        if (const QString refusal = CUpgradeDlg::SourceRefusal(mode, source); !refusal.isEmpty()) {
             platform::MessageBox(refusal);
             return;
         }
@@ -141,6 +165,10 @@ void CLauncherDlg::RunUpgrade(UpgradeMode mode, const QString& source) {
         platform::MessageBox(e.Report(), platform::Icon::Stop);
         return;
     }
+    // Where the chosen source lies, the next dialog for its kind starts.
+    RememberFolderOf(mode == UpgradeMode::AddressBook ? FileKind::AddressBook
+                                                      : FileKind::FirmwareFolder,
+                     source);
     CUpgradeDlg upgrade;
     upgrade.m_nMode = mode;
     upgrade.m_strSourcePath = source;

@@ -10,7 +10,7 @@ class QPushButton;
 
 // The main window: "Firmware Upgrade", "Help" and "Exit", and three hidden
 // buttons whose commands open the address book windows. At start it takes up a
-// file named on the command line.
+// file named on the command line, and later a file dropped on it, the same way.
 class CLauncherDlg : public CDialog {
     Q_OBJECT
 public:
@@ -32,15 +32,18 @@ public:
     QString m_strDeviceListPath;
     QIcon m_hIcon;
 
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
+    // An address book file opens the editor on it, a device list file is kept
+    // for the upgrade windows; another file is refused.
+    void TakeUpFile(const QString& fullPath);
     void RunUpgrade(UpgradeMode mode, const QString& source);
     // Runs a button's command unless a task window is open already: a button
     // pressed by an accessibility client while one is open does nothing.
     void OneTaskAtATime(void (CLauncherDlg::*command)());
-    // Why the chosen file or folder is not sent: an address book that is not
-    // whole, or a firmware folder that is a file system's root or beyond the
-    // limits. Empty when it may go. Throws FileError.
-    static QString SourceRefusal(UpgradeMode mode, const QString& source);
 
     bool m_bTaskOpen = false;
     QString m_commandLine;

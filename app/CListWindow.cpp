@@ -1,7 +1,6 @@
 #include "app/CListWindow.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QPushButton>
@@ -29,7 +28,7 @@ const CommandSet::Menu CListWindow::kRecordMenu{"&Record",
 const CommandSet::Menu CListWindow::kHelpMenu{
     "&Help", {{"Help", ids::CmdHelp}, {"About Varnel Pro", ids::CmdAbout}}};
 
-CListWindow::CListWindow() : m_commands(this) {
+CListWindow::CListWindow(FileKind fileKind) : m_commands(this), m_fileKind(fileKind) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -166,9 +165,6 @@ void CListWindow::FitListColumns(QTreeWidget* list, std::initializer_list<int> w
     list->setColumnWidth(column, rest);
 }
 
-void CListWindow::RememberFolderOf(const QString& filePath) {
-    m_strLastFolder = QFileInfo(filePath).absolutePath();
-}
 
 QList<int> CListWindow::SelectedRowsOf(const QTreeWidget* list) {
     QList<int> rows;

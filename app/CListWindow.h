@@ -2,6 +2,7 @@
 
 #include "app/CDialog.h"
 #include "app/CommandSet.h"
+#include "app/DialogFolders.h"
 
 class QToolBar;
 class QTreeWidget;
@@ -32,7 +33,7 @@ public:
     bool MayDropWork();
 
 protected:
-    CListWindow();
+    explicit CListWindow(FileKind fileKind);
 
     // Every way of closing the window (Enter, Escape, Exit, the close box)
     // ends here, and keeps the window where work would be lost.
@@ -58,11 +59,11 @@ protected:
     // and the next column the rest of the client width.
     void FitListColumns(QTreeWidget* list, std::initializer_list<int> widths,
                         int clientWidth) const;
-    // The folder of the file last read or written in this window, where its
-    // file dialogs start; empty before the first. A folder where reading or
-    // writing failed is not remembered.
-    QString m_strLastFolder;
-    void RememberFolderOf(const QString& filePath);
+    // Where the window's file dialogs start: the folder of the last file of
+    // its kind read or written in any window; empty before the first. A
+    // folder where reading or writing failed is not remembered.
+    QString StartFolder() const { return LastFolder(m_fileKind); }
+    void RememberFolderOf(const QString& filePath) { ::RememberFolderOf(m_fileKind, filePath); }
 
     // The rows that are selected, top first.
     static QList<int> SelectedRowsOf(const QTreeWidget* list);
@@ -73,6 +74,7 @@ protected:
     CommandSet m_commands;
 
 private:
+    FileKind m_fileKind;
     QTreeWidget* m_grownList = nullptr;
     QToolBar* m_toolBar = nullptr;
     // The window's and the list's sizes as laid out.

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "app/CDialog.h"
+#include "app/ScreenFit.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ void CProgressDlg::Refresh() {
             move(owner->mapToGlobal(QPoint(0, top)));
         }
         show();
+        KeepWithinScreen(this);
     }
     repaint();
 }

@@ -33,6 +33,21 @@ QString DesktopFolder() {
     return QDir::homePath();
 }
 
+namespace {
+
+QString& Remembered(FileKind kind) {
+    static QString folders[3];
+    return folders[static_cast<int>(kind)];
+}
+
+}  // namespace
+
+QString LastFolder(FileKind kind) { return Remembered(kind); }
+
+void RememberFolderOf(FileKind kind, const QString& path) {
+    Remembered(kind) = QFileInfo(QDir::cleanPath(path)).absolutePath();
+}
+
 QString DialogStartFolder(const QString& wanted) {
     if (!wanted.isEmpty() && QFileInfo(wanted).isDir() && !IsPseudoFolder(wanted)) {
         return wanted;

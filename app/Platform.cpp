@@ -160,10 +160,10 @@ QString SaveFileName(QWidget* owner, const QString& proposedName, const QString&
     return RunFileDialog(dialog);
 }
 
-QString BrowseForFolder(const QString& title) {
+QString BrowseForFolder(const QString& title, const QString& startFolder) {
     const QtSettingsAsFound qtSettings;  // outlives the dialog, which writes them
     PlainFileIcons icons;
-    QFileDialog dialog(ActiveOwner(), title, DesktopFolder());
+    QFileDialog dialog(ActiveOwner(), title, DialogStartFolder(startFolder));
     dialog.setIconProvider(&icons);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);

@@ -41,10 +41,10 @@ QString OpenFileName(QWidget* owner, const QString& proposedName, const QString&
 // is added to a name typed without one.
 QString SaveFileName(QWidget* owner, const QString& proposedName, const QString& filter,
                      const QString& defaultExtension, const QString& startFolder = {});
-// Only folders can be chosen, starting on the user's desktop (or at home when
-// there is none); the title is the instruction the picker shows. The root answers "/", other folders
-// have no trailing separator. Empty when cancelled.
-QString BrowseForFolder(const QString& title);
+// Only folders can be chosen, starting in startFolder as the file dialogs do;
+// the title is the instruction the picker shows. The root answers "/", other
+// folders have no trailing separator. Empty when cancelled.
+QString BrowseForFolder(const QString& title, const QString& startFolder = {});
 
 void OpenUrl(const QUrl& url);
 

@@ -48,6 +48,12 @@ inline const QString StatusReachable = QStringLiteral("Answers the ping");
 inline const QString StatusUnreachable = QStringLiteral("No answer to the ping");
 inline const QString StatusNotReached = QStringLiteral("Not reached: %1");
 inline const QString StatusNotStarted = QStringLiteral("Not started: the run was stopped");
+// The legend of the status icons, beside StatusUpgraded and StatusReachable.
+inline const QString LegendNone = QStringLiteral("Not tried by the last run, or changed since");
+inline const QString LegendFailed =
+    QStringLiteral("Failed: point at the device's icon to see why");
+inline const QString LegendUnreachable =
+    QStringLiteral("No answer to the ping, or not reached");
 inline const QString RunStopped = QStringLiteral(
     "The run was stopped: %1 of %2 devices upgraded, %3 not started and left as they were. "
     "Point at a device's icon to see how it ended.");

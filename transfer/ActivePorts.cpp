@@ -5,7 +5,7 @@
 
 namespace active_ports {
 
-QByteArray NextUploadPorts() {
+QByteArray NextDataPorts() {
     static std::atomic<unsigned> turn{0};
     const int first = kFirst + static_cast<int>(turn++ % kCount);
     const int last = std::min(first + kTries - 1, kFirst + kCount - 1);

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "app/CIPAddressCtrl.h"
+#include "app/DialogFolders.h"
 #include "app/DottedAddress.h"
 #include "app/FieldBytes.h"
 #include "app/Platform.h"
@@ -60,14 +61,17 @@ void CDownloadDlg::OnDownload() {
         platform::MessageBox(texts::NotFound);
         return;
     }
-    const QString path =
-        platform::SaveFileName(this, texts::AddressBookName, texts::AddressBookFilter, "*.cpe");
+    const QString path = platform::SaveFileName(this, texts::AddressBookName,
+                                                texts::AddressBookFilter, "*.cpe",
+                                                LastFolder(FileKind::AddressBook));
     if (path.isEmpty()) {
         return;
     }
     SetBusy(true);
     TransferFailure failure;
-    if (!DownloadAddressBook(m_dlgProgress, device, path, &failure)) {
+    if (DownloadAddressBook(m_dlgProgress, device, path, &failure)) {
+        RememberFolderOf(FileKind::AddressBook, path);
+    } else {
         platform::MessageBox(texts::FtpFailure + "\n" + ShownText(device.ipAddress) + ": " +
                              ShownFailure(failure));
     }

@@ -132,6 +132,19 @@ bool FtpSession::Perform(const Step& step) {
     return !m_failure;
 }
 
+bool FtpSession::PerformWithData(const Step& step, const std::function<void()>& prepare) {
+    // Nothing went over a data connection before its listening socket failed,
+    // so the operation is tried again whole.
+    for (const QByteArray& ports : {active_ports::NextDataPorts(), QByteArray("-")}) {
+        prepare();
+        curl_easy_setopt(Handle(m_curl), CURLOPT_FTPPORT, ports.constData());
+        if (Perform(step) || m_failure.reason != FailureReason::LocalPort) {
+            break;
+        }
+    }
+    return !m_failure;
+}
+
 QByteArray FtpSession::Where(const Step& step) {
     return step.verb + (step.path.isEmpty() ? "" : ' ' + step.path);
 }
@@ -236,30 +249,20 @@ bool FtpSession::Put(const QString& localPath, const QByteArray& remoteName, qin
     }
     const qint64 size = file.size();
     CURL* curl = Handle(m_curl);
-    curl_off_t uploaded = 0;  // by every try, as libcurl counts what it sent
-    const auto put = [&](const QByteArray& ports) {
+    const bool sent = PerformWithData({"put", remotePath, FailureReason::PutRefused, size}, [&] {
+        file.seek(0);
         Prepare(Url(m_directory, remoteName));
-        curl_easy_setopt(curl, CURLOPT_FTPPORT, ports.constData());
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadFrom);
         curl_easy_setopt(curl, CURLOPT_READDATA, &file);
         curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
         curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
                          ftp_limits::FinalReplyTimeoutS(size));
-        const bool done = Perform({"put", remotePath, FailureReason::PutRefused, size});
-        curl_off_t sent = 0;
-        if (curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK) {
-            uploaded += sent;
-        }
-        return done;
-    };
-    // A port of the block, or where none of those tried is free, one of the
-    // system's choice; nothing was sent before the listening socket failed.
-    bool sent = put(active_ports::NextUploadPorts());
-    if (!sent && m_failure.reason == FailureReason::LocalPort && file.seek(0)) {
-        sent = put("-");
-    }
-    if (bytesSent) {
+    });
+    // Only the last try can have sent anything: a try before it found no
+    // socket to listen on. libcurl counts what went out, a cut file's part too.
+    curl_off_t uploaded = 0;
+    if (bytesSent && curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK) {
         *bytesSent += static_cast<qint64>(uploaded);
     }
     if (!sent) {
@@ -299,20 +302,26 @@ std::optional<QByteArray> FtpSession::Fetch(const QByteArray& remoteName, qint64
         Fail(FailureReason::GetRefused, remotePath);
         return std::nullopt;
     }
-    Sink sink{{}, maxBytes, digestOnly};
-    Sink replies{{}, ftp_limits::kMaxListingBytes};
+    Sink sink;
+    Sink replies;
     CURL* curl = Handle(m_curl);
-    Prepare(Url(m_directory, remoteName));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendTo);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, AppendTo);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &replies);
-    // libcurl would stop at the size the device claims and call what came so
-    // far the whole file: every byte is taken, and held against the claim below.
-    curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
-                     ftp_limits::FinalReplyTimeoutS(expectedBytes));
-    if (!Perform({"get", remotePath, FailureReason::GetRefused, expectedBytes})) {
+    const Step step{"get", remotePath, FailureReason::GetRefused, expectedBytes};
+    const bool got = PerformWithData(step, [&] {
+        sink = Sink{{}, maxBytes, digestOnly};
+        replies = Sink{{}, ftp_limits::kMaxListingBytes};
+        Prepare(Url(m_directory, remoteName));
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendTo);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, AppendTo);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &replies);
+        // libcurl would stop at the size the device claims and call what came
+        // so far the whole file: every byte is taken, and held against the
+        // claim below.
+        curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                         ftp_limits::FinalReplyTimeoutS(expectedBytes));
+    });
+    if (!got) {
         if (sink.overflowed) {
             Fail(FailureReason::TooLarge, remotePath);
         }
@@ -329,13 +338,17 @@ std::optional<QByteArray> FtpSession::Fetch(const QByteArray& remoteName, qint64
 
 std::optional<QList<QByteArray>> FtpSession::ListNames() {
     using ftp_limits::kMaxListingBytes;
-    Sink listing{{}, kMaxListingBytes};
+    Sink listing;
     CURL* curl = Handle(m_curl);
-    Prepare(Url(m_directory));
-    curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendTo);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
-    if (!Perform({"list", m_directory, FailureReason::None, kMaxListingBytes})) {
+    const bool listed =
+        PerformWithData({"list", m_directory, FailureReason::None, kMaxListingBytes}, [&] {
+            listing = Sink{{}, kMaxListingBytes};
+            Prepare(Url(m_directory));
+            curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendTo);
+            curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
+        });
+    if (!listed) {
         if (listing.overflowed) {
             Fail(FailureReason::TooLarge, "list " + m_directory);
         }

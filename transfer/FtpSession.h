@@ -94,6 +94,11 @@ private:
 
     void Prepare(const QByteArray& url);
     bool Perform(const Step& step);
+    // Performs an operation with a data connection, which prepare sets up
+    // afresh (Prepare and its options) for each try: listening on a port of
+    // the block, or, where none of those tried is free, on one of the
+    // system's choice.
+    bool PerformWithData(const Step& step, const std::function<void()>& prepare);
     static QByteArray Where(const Step& step);
     TransferFailure Classify(int code, const Step& step) const;
     bool Fail(FailureReason reason, const QByteArray& detail);

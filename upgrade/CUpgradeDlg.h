@@ -57,6 +57,15 @@ public:
 
     bool HasUnsavedChanges() const override;
 
+    // What the window sends: a dropped folder (firmware) or address book file
+    // becomes the source once SourceRefusal passes it; a dropped device list
+    // file is opened as Open opens it.
+    // Why a file or folder is not sent: an address book that is not whole, or
+    // a firmware folder that is a file system's root or beyond the limits.
+    // Empty when it may go. Throws FileError.
+    static QString SourceRefusal(UpgradeMode mode, const QString& source);
+    void TakeSource(const QString& source);
+
     // The rows as the list holds them.
     int RowCount() const;
     std::vector<DeviceEntry> Rows() const;
@@ -88,8 +97,14 @@ public:
 
 protected:
     QString UnsavedQuestion() const override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    enum class Drop { Nothing, Source, DeviceList };
+    Drop DropOf(const QString& path) const;
+    // Tells on the run commands what a run sends.
+    void ShowSource();
     void FitColumns();
     void PutFieldsInRow(int position, bool replace);
     void Renumber();

@@ -11,9 +11,11 @@
 #include <thread>
 
 #include "addressbook/CAddressBookDlg.h"
+#include "app/CLauncherDlg.h"
 #include "app/DialogFolders.h"
 #include "app/Platform.h"
 #include "support/ModalWindows.h"
+#include "support/TestFiles.h"
 #include "upgrade/CUpgradeDlg.h"
 
 namespace {
@@ -120,4 +122,44 @@ TEST_F(OwnHome, FileDialogsNeverReadAFileToChooseItsIcon) {
     platform::OpenFileName(nullptr, QString(), "Any (*)|*|", "/proc");
     EXPECT_TRUE(asked);
     EXPECT_TRUE(*answered) << "the icon provider read a file";
+}
+
+TEST_F(OwnHome, EachKindOfFileStartsWhereTheUserLastWasWithIt) {
+    ASSERT_TRUE(QDir().mkpath(Desktop()));
+    QTemporaryDir books, lists, firmware;
+    ASSERT_TRUE(WriteFile(firmware.filePath("fw2/main.bin")));
+    CLauncherDlg launcher("");
+    launcher.OnInitDialog();
+    WatchDialogs();
+    {
+        CAddressBookDlg editor;
+        editor.OnInitDialog();
+        platform::testing::SetNextFileName(books.filePath("site.cpe"));
+        editor.OnSave();
+        CUpgradeDlg upgrade;
+        upgrade.OnInitDialog();
+        platform::testing::SetNextFileName(lists.filePath("site.vgl"));
+        upgrade.OnSave();
+    }
+    QString sent;
+    WhenShown<CUpgradeDlg>([&](CUpgradeDlg* upgrade) { sent = upgrade->m_strSourcePath; });
+    platform::testing::SetNextFileName(firmware.filePath("fw2"));
+    launcher.OnFirmwareUpgrade();
+    EXPECT_EQ(sent, firmware.filePath("fw2"));
+    started.clear();
+
+    // Windows opened later, and the other kinds' dialogs, each start where
+    // their own kind was last read or written.
+    CAddressBookDlg editor;
+    editor.OnInitDialog();
+    CUpgradeDlg upgrade;
+    upgrade.OnInitDialog();
+    editor.OnOpen();
+    upgrade.OnOpen();
+    upgrade.OnSave();
+    platform::testing::SetNextFileName({});  // the picker is cancelled
+    launcher.OnFirmwareUpgrade();
+    EXPECT_EQ(started,
+              (QStringList{books.path(), lists.path(), lists.path(), firmware.path()}));
+    EXPECT_TRUE(TakeMessages().isEmpty());
 }

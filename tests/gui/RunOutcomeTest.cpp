@@ -7,8 +7,15 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "app/Platform.h"
+#include "resources/IconSet.h"
 #include "resources/ResourceIds.h"
+#include "support/Isolation.h"
 #include "support/ModalWindows.h"
 #include "support/SimDevices.h"
 #include "support/TestFiles.h"
@@ -62,6 +69,42 @@ protected:
 };
 SimDevices* RunOutcome::devices = nullptr;
 
+// Connections from 127.0.0.1 that hold every ephemeral port of the network
+// namespace, as a busy machine's connections in TIME_WAIT do: a socket bound
+// to port 0 there finds no port, while connections still leave from them to
+// other peers.
+class TakenPorts {
+public:
+    explicit TakenPorts(int first, int last) {
+        WriteFile("/proc/sys/net/ipv4/ip_local_port_range",
+                  QByteArray::number(first) + " " + QByteArray::number(last));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(50000);
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 128);
+        for (int port = first; port <= last; ++port) {
+            const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                m_held.push_back(client);
+            }
+        }
+    }
+    ~TakenPorts() {
+        for (int socket : m_held) {
+            ::close(socket);
+        }
+        ::close(m_listener);
+    }
+    size_t held() const { return m_held.size(); }
+
+private:
+    int m_listener;
+    std::vector<int> m_held;
+};
+
 }  // namespace
 
 // Working devices must never fail for what the devices before them did:
@@ -90,6 +133,38 @@ TEST_F(RunOutcome, WorkingDevicesSucceedInEveryRunBesideFaultyOnes) {
     EXPECT_EQ(ReadFile(devices->Path("127.0.3.8", "RFA/main.bin")), QByteArray(16384, 'm'));
 }
 
+// Where the system has no ephemeral port left to listen on (a machine busy
+// with other connections on loopback), every data connection listens on a
+// port of the tool's own block: the listings that clear Doc and Images as
+// much as the uploads. Healthy devices are upgraded, their folders cleared.
+TEST_F(RunOutcome, WorkingDevicesSucceedWhenTheSystemsPortsAreTaken) {
+    PrivateNetwork network;
+    ASSERT_TRUE(network.entered());
+    const QStringList addresses = {"127.0.12.2", "127.0.12.3"};
+    SimDevices fleet(addresses);
+    ASSERT_TRUE(fleet.ready());
+    TakenPorts taken(40000, 40015);
+    ASSERT_EQ(taken.held(), 16u);
+    CUpgradeDlg dlg;
+    Open(dlg, addresses);
+    for (int run = 0; run < 2; ++run) {
+        for (const QString& address : addresses) {
+            ASSERT_TRUE(WriteFile(fleet.Path(address, "RFA/Doc/old.pdf")));
+        }
+        dlg.Commands().Trigger(ids::CmdUpgradeList);
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_EQ(dlg.RowStatusText(row).toStdString(), "Upgraded") << "run " << run;
+            EXPECT_FALSE(QFile::exists(fleet.Path(addresses[row], "RFA/Doc/old.pdf")))
+                << "run " << run << " row " << row;
+        }
+        TakeMessages();
+    }
+    for (const QString& address : addresses) {
+        EXPECT_EQ(fleet.Commands(address).count("NLST"), 4) << address.toStdString();
+        EXPECT_EQ(fleet.Commands(address).count("STOR"), 6) << address.toStdString();
+    }
+}
+
 TEST_F(RunOutcome, EachIconTellsItsReasonAndAllFailedIsNoSuccess) {
     CUpgradeDlg dlg;
     Open(dlg, {"127.0.3.9", "127.0.3.10", "127.0.3.99"});
@@ -107,6 +182,16 @@ TEST_F(RunOutcome, EachIconTellsItsReasonAndAllFailedIsNoSuccess) {
     EXPECT_EQ(
         TakeMessages(),
         QStringList{"3 of 3 devices were not upgraded. Point at a device's icon to see why."});
+    // The heading of the icons' column tells what each icon means.
+    const QString legend = dlg.m_ctlList->headerItem()->toolTip(0);
+    for (int icon : {ids::IconPennant, ids::IconUpgraded, ids::IconFailed, ids::IconReachable,
+                     ids::IconUnreachable}) {
+        EXPECT_TRUE(legend.contains(icons::Path(icon))) << icon;
+    }
+    for (const char* meaning : {"Upgraded", "Failed: point at the device's icon to see why",
+                                "Answers the ping", "No answer to the ping, or not reached"}) {
+        EXPECT_TRUE(legend.contains(meaning)) << meaning;
+    }
 
     // A selection run that succeeds everywhere ends with the usual words.
     CUpgradeDlg working;

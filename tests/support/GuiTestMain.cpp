@@ -8,8 +8,11 @@
 #include "transfer/NetworkStartup.h"
 
 int main(int argc, char** argv) {
-    // offscreen, or where Qt has none (the Windows build) its own windows.
-    qputenv("QT_QPA_PLATFORM", VARNEL_TEST_PLATFORM);
+    // offscreen, or where Qt has none (the Windows build) its own windows; a
+    // platform given with its options (such as a screen of a given size) stays.
+    if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(VARNEL_TEST_PLATFORM ":")) {
+        qputenv("QT_QPA_PLATFORM", VARNEL_TEST_PLATFORM);
+    }
     // The desktop's stores of file types belong to this run, never to the user;
     // a test that runs this program again hands its own down.
     QTemporaryDir desktop;
