@@ -112,6 +112,9 @@ ctl addressbook diff 127.0.9.2@HEAD~1 127.0.9.2@HEAD --history 'Z:'"$history" >"
 pass "backup --git and addressbook diff --history"
 
 step "the installer, silently"
+# The dialog-state test above cleans its values but not the key Qt made for
+# them; from here on only the installed program runs.
+wine reg delete 'HKCU\Software\QtProject' /f >/dev/null 2>&1 || true
 wine "$build/varnel-$version-setup.exe" /S
 wineserver -w
 installed=$user_dir/AppData/Local/Programs/Varnel
