@@ -7,6 +7,7 @@
 #include "run/DeviceJobs.h"
 #include "run/Interrupt.h"
 #include "run/WaveGate.h"
+#include "transfer/CurlLibrary.h"
 #include "transfer/Probe.h"
 
 namespace {
@@ -174,6 +175,10 @@ RolloutEnd RunRollout(const std::vector<Device>& devices, const DeviceJob& job,
             gate.Ended();
         }
     };
+    // libcurl starts (and loads the system libraries it needs) here, before
+    // any worker runs: on Windows, a library loaded by one worker while
+    // another thread ended broke the heap.
+    StartCurl();
     std::vector<std::thread> workers;
     const int jobs = std::max(1, std::min<int>(options.jobs, static_cast<int>(devices.size())));
     for (int i = 0; i < jobs; ++i) {

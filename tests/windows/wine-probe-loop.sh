@@ -77,7 +77,7 @@ run() {
     wineserver -k 2>/dev/null || true
   elif grep -q "Unhandled\|fault\|terminate" "$work/stderr"; then
     crashed=$((crashed + 1))
-    echo "crashed (exit $status): $command: $(head -c 300 "$work/stderr")" >&2
+    echo "crashed (exit $status): $command: $(head -c 3000 "$work/stderr")" >&2
   elif [ "$status" != 1 ] || [ ! -f "$work/report.csv" ] ||
     [ "$(tr -d '\r' <"$work/report.csv" | awk -F, -v silent=$silent -v expected="$expected" '
         NR > 1 && (($2 == silent) != ($3 == "unreachable") || ($2 != silent && $3 != expected)) {bad++}
