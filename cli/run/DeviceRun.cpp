@@ -1,7 +1,9 @@
 #include "run/DeviceRun.h"
 
+#include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "run/DeviceJobs.h"
@@ -177,15 +179,17 @@ RolloutEnd RunRollout(const std::vector<Device>& devices, const DeviceJob& job,
     };
     // libcurl starts (and loads the system libraries it needs) here, before
     // any worker runs: on Windows, a library loaded by one worker while
-    // another thread ended broke the heap.
+    // another thread ended broke the heap. The workers are Qt's threads, whose
+    // per-thread data Qt itself makes and ends.
     StartCurl();
-    std::vector<std::thread> workers;
+    std::vector<std::unique_ptr<QThread>> workers;
     const int jobs = std::max(1, std::min<int>(options.jobs, static_cast<int>(devices.size())));
     for (int i = 0; i < jobs; ++i) {
-        workers.emplace_back(worker);
+        workers.emplace_back(QThread::create(worker));
+        workers.back()->start();
     }
     for (auto& thread : workers) {
-        thread.join();
+        thread->wait();
     }
     // A gate that Ctrl-C or SIGTERM cut short halts nothing: the devices it
     // kept from starting were stopped by the interrupt, and end aborted.
