@@ -8,12 +8,3 @@
 // "volume serial:file index" on Windows. Empty when the file cannot be opened.
 // A file that a save replaced is another file.
 QByteArray FileIdentity(const QString& path);
-
-#ifdef _WIN32
-// The same for a file open as a handle; empty when the system does not tell.
-QByteArray HandleIdentity(void* handle);
-#else
-struct stat;
-// The same for a file's status.
-QByteArray StatIdentity(const struct stat& file);
-#endif

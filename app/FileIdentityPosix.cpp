@@ -1,4 +1,4 @@
-#include "app/FileIdentity.h"
+#include "app/FileIdentityPosix.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "app/FileIdentity.h"
+#include "app/FileIdentityWindows.h"
 
 #include <windows.h>
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "app/FileError.h"
+#include "app/FileIoPosix.h"
 #include "app/FileIoSystem.h"
 
 int OpenRegularForReading(const QByteArray& name) {

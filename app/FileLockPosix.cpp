@@ -11,8 +11,8 @@
 #include <chrono>
 #include <thread>
 
-#include "app/FileIdentity.h"
-#include "app/FileIoSystem.h"
+#include "app/FileIdentityPosix.h"
+#include "app/FileIoPosix.h"
 #include "app/FileLock.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/FileIdentity.h"
+#include "app/FileIdentityWindows.h"
 #include "app/FileLock.h"
 
 namespace {
