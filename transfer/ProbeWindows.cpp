@@ -3,16 +3,21 @@
 // identifier and sequence number of its own, and sends the 40 bytes after it
 // as they are on every system; the counters advance as on every system.
 //
-// The requests go out asynchronously, each with an event of its own that the
-// system sets when its reply or its time-out has come, and the calling thread
-// alone waits for them: no other thread ever touches the requests, and every
-// request has ended before PingHostsTimed returns.
+// The requests go out asynchronously, and the system tells each one's end by
+// an APC to the calling thread, which runs only while that thread waits
+// alertably: no other thread ever touches the requests, and every request has
+// ended before PingHostsTimed returns. An event per request would be simpler,
+// but Wine 8 frees that request's status block as the call returns and writes
+// it when the request ends, into whatever the heap has put there meanwhile;
+// with an APC it keeps the block until the APC has run.
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 // In this order, after winsock2.h:
 #include <iphlpapi.h>
-
+#include <winternl.h>
+// icmpapi.h declares IcmpSendEcho2 with winternl.h's APC type once told it is there.
+#define PIO_APC_ROUTINE_DEFINED
 #include <icmpapi.h>
 
 #include <algorithm>
@@ -27,27 +32,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kHeaderSize = 8;
-// WaitForMultipleObjects waits for this many events at most, so as many
-// requests are in flight at once.
-constexpr size_t kMaxInFlight = MAXIMUM_WAIT_OBJECTS;
+constexpr size_t kMaxInFlight = 64;
 constexpr DWORD kWaitSliceMs = 50;
 // A request that the system has not ended this long after its time-out is
 // given up (see Abandon).
 constexpr std::chrono::seconds kGrace{5};
 
-// One request: the event the system sets when it ends, and what the system
-// reads and writes until then.
+// One request: what the system reads and writes until it ends, and what the
+// APC tells of its end.
 struct Flight {
-    Flight() : event(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    ~Flight() {
-        if (event != nullptr) {
-            CloseHandle(event);
-        }
-    }
-    Flight(const Flight&) = delete;
-    Flight& operator=(const Flight&) = delete;
-
-    HANDLE event;
     size_t index = 0;
     IPAddr destination = 0;
     QByteArray data;
@@ -55,33 +48,48 @@ struct Flight {
     // the status block of an asynchronous request.
     std::vector<char> reply = std::vector<char>(sizeof(ICMP_ECHO_REPLY) + 48 + 8 + 256);
     Clock::time_point sent;
+    Clock::time_point endedAt;
+    bool ended = false;
+    DWORD replies = 0;
 };
 
+// The APC of a request's end, run on the thread that sent it.
+void NTAPI Ended(void* context, IO_STATUS_BLOCK* /*status*/, ULONG /*reserved*/) {
+    Flight& flight = *static_cast<Flight*>(context);
+    flight.endedAt = Clock::now();
+    flight.replies = IcmpParseReplies(flight.reply.data(), static_cast<DWORD>(flight.reply.size()));
+    flight.ended = true;
+}
+
 // Whether an ended request was answered by an echo reply from the address asked.
-bool Answered(Flight& flight) {
+bool Answered(const Flight& flight) {
     const auto* reply = reinterpret_cast<const ICMP_ECHO_REPLY*>(flight.reply.data());
-    return IcmpParseReplies(flight.reply.data(), static_cast<DWORD>(flight.reply.size())) > 0 &&
-           reply->Status == IP_SUCCESS && reply->Address == flight.destination;
+    return flight.replies > 0 && reply->Status == IP_SUCCESS &&
+           reply->Address == flight.destination;
 }
 
 // Starts a request; false when the system refused it.
 bool Start(HANDLE icmp, Flight& flight, int timeoutMs) {
     flight.data = probe::BuildEchoRequest(probe::TakeCounter(), GetTickCount()).mid(kHeaderSize);
-    ResetEvent(flight.event);
+    std::fill(flight.reply.begin(), flight.reply.end(), 0);
+    flight.ended = false;
+    flight.replies = 0;
     flight.sent = Clock::now();
     const DWORD replies = IcmpSendEcho2(
-        icmp, flight.event, nullptr, nullptr, flight.destination, flight.data.data(),
+        icmp, nullptr, &Ended, &flight, flight.destination, flight.data.data(),
         static_cast<WORD>(flight.data.size()), nullptr, flight.reply.data(),
         static_cast<DWORD>(flight.reply.size()), static_cast<DWORD>(std::max(timeoutMs, 0)));
-    if (replies != 0) {
-        SetEvent(flight.event);  // ended at once
+    if (replies != 0) {  // ended at once
+        flight.endedAt = Clock::now();
+        flight.replies = replies;
+        flight.ended = true;
         return true;
     }
     return GetLastError() == ERROR_IO_PENDING;
 }
 
-// A request the system never ended may still write into its buffers and set
-// its event, so they stay, unused, for the rest of the process.
+// A request the system never ended may still write into its buffers and run
+// its APC, so they stay, unused, for the rest of the process.
 void Abandon(std::unique_ptr<Flight>& flight) {
     static_cast<void>(flight.release());
     flight = std::make_unique<Flight>();
@@ -126,34 +134,32 @@ std::vector<EchoAnswer> PingHostsTimed(const std::vector<QByteArray>& addresses,
         if (flying.empty() && (stopping || next == addresses.size())) {
             break;
         }
-        std::vector<HANDLE> events;
-        for (size_t place : flying) {
-            events.push_back(places[place]->event);
+        if (std::none_of(flying.begin(), flying.end(),
+                         [&](size_t place) { return places[place]->ended; })) {
+            SleepEx(kWaitSliceMs, TRUE);  // returns early once an APC has run
         }
-        const DWORD woke = WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(),
-                                                  FALSE, kWaitSliceMs);
         const Clock::time_point now = Clock::now();
-        if (woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + events.size()) {
-            const size_t k = woke - WAIT_OBJECT_0;
-            const size_t place = flying[k];
-            flying.erase(flying.begin() + static_cast<std::ptrdiff_t>(k));
-            free.push_back(place);
+        std::vector<size_t> stillFlying;
+        for (size_t place : flying) {
             Flight& flight = *places[place];
-            if (!stopping && Answered(flight)) {
-                answers[flight.index] = {
-                    true, std::chrono::duration<double, std::milli>(now - flight.sent).count()};
-                if (watch.answered) {
-                    watch.answered(flight.index, answers[flight.index]);
+            if (flight.ended) {
+                free.push_back(place);
+                if (!stopping && Answered(flight)) {
+                    answers[flight.index] = {true, std::chrono::duration<double, std::milli>(
+                                                       flight.endedAt - flight.sent)
+                                                       .count()};
+                    if (watch.answered) {
+                        watch.answered(flight.index, answers[flight.index]);
+                    }
                 }
+            } else if (now - flight.sent > givenUpAt) {
+                Abandon(places[place]);
+                free.push_back(place);
+            } else {
+                stillFlying.push_back(place);
             }
         }
-        for (size_t k = flying.size(); k > 0; --k) {
-            if (now - places[flying[k - 1]]->sent > givenUpAt) {
-                Abandon(places[flying[k - 1]]);
-                free.push_back(flying[k - 1]);
-                flying.erase(flying.begin() + static_cast<std::ptrdiff_t>(k - 1));
-            }
-        }
+        flying.swap(stillFlying);
         // Once the caller stops waiting, no request leaves and no answer is
         // told, but those in flight still end here.
         stopping = stopping || (watch.keepWaiting && !watch.keepWaiting());

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include "transfer/Probe.h"
 
@@ -35,4 +38,29 @@ TEST(ProbeWindows, TellsEachAnswerAsItComesWithItsTime) {
     EXPECT_TRUE(answers[0].answered);
     EXPECT_FALSE(answers[1].answered);
     EXPECT_TRUE(answers[2].answered);
+}
+
+// Device workers probe from several threads at once, each with requests of its
+// own in flight; every one hears its own answer, and the heap the system's
+// completions write near stays whole.
+TEST(ProbeWindows, ThreadsProbingAtOnceEachHearTheirOwnAnswers) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 25;
+    std::atomic<int> unanswered{0};
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back(QThread::create([&, t] {
+            const QByteArray address = "127.0.0." + QByteArray::number(t + 1);
+            for (int round = 0; round < kRounds; ++round) {
+                if (!PingHosts({address, "127.0.0.9"}, 1000).front()) {
+                    ++unanswered;
+                }
+            }
+        }));
+        threads.back()->start();
+    }
+    for (const auto& thread : threads) {
+        thread->wait();
+    }
+    EXPECT_EQ(unanswered, 0);
 }
