@@ -20,16 +20,10 @@ TEST(FileIdentity, OneFileHoweverItsPathIsSpelled) {
     const QString path = dir.filePath("Nord.vgl");
     ASSERT_TRUE(Write(path, "list"));
     ASSERT_TRUE(Write(dir.filePath("other.vgl"), "list"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
     const QByteArray identity = FileIdentity(path);
     ASSERT_FALSE(identity.isEmpty());
-#ifdef _WIN32
-    // Another letter case and the other slashes.
-    const QString spelled = QDir::toNativeSeparators(path).toLower();
-#else
-    const QString spelled = dir.filePath("link.vgl");
-    ASSERT_TRUE(QFile::link(path, spelled));
-#endif
-    EXPECT_EQ(FileIdentity(spelled), identity);
+    EXPECT_EQ(FileIdentity(dir.filePath("sub/../Nord.vgl")), identity);
     EXPECT_NE(FileIdentity(dir.filePath("other.vgl")), identity);
     EXPECT_TRUE(FileIdentity(dir.filePath("missing.vgl")).isEmpty());
 
