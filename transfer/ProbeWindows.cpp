@@ -32,6 +32,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kHeaderSize = 8;
+// Requests awaited at once: enough for a list's pace, few enough that the
+// buffers of given-up requests stay small.
 constexpr size_t kMaxInFlight = 64;
 constexpr DWORD kWaitSliceMs = 50;
 // A request that the system has not ended this long after its time-out is

@@ -5,21 +5,13 @@
 #include <QTemporaryDir>
 
 #include "app/FileIdentity.h"
-
-namespace {
-
-bool Write(const QString& path, const QByteArray& data) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-}  // namespace
+#include "support/TestFiles.h"
 
 TEST(FileIdentity, OneFileHoweverItsPathIsSpelled) {
     QTemporaryDir dir;
     const QString path = dir.filePath("Nord.vgl");
-    ASSERT_TRUE(Write(path, "list"));
-    ASSERT_TRUE(Write(dir.filePath("other.vgl"), "list"));
+    ASSERT_TRUE(WriteFile(path, "list"));
+    ASSERT_TRUE(WriteFile(dir.filePath("other.vgl"), "list"));
     ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
     const QByteArray identity = FileIdentity(path);
     ASSERT_FALSE(identity.isEmpty());

@@ -1,18 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include "app/FileIdentity.h"
+#include "support/TestFiles.h"
 
 // Windows names one file in any letter case, with either slash.
 TEST(FileIdentityWindows, AnyLetterCaseAndEitherSlashNameOneFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("Nord.vgl");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    ASSERT_TRUE(WriteFile(path));
     const QByteArray identity = FileIdentity(path);
     ASSERT_FALSE(identity.isEmpty());
     EXPECT_EQ(FileIdentity(QDir::toNativeSeparators(path).toLower()), identity);
